@@ -1,0 +1,298 @@
+#include "CKorvellDlg.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+
+#include "DialogBuilder.h"
+#include "DialogTemplates.h"
+#include "Fonts.h"
+#include "Icons.h"
+#include "Strings.h"
+#include "resource.h"
+
+namespace {
+
+std::function<void(QWidget*)>& AboutBoxRunner()
+{
+    static std::function<void(QWidget*)> runner;
+    return runner;
+}
+
+using Handler = void (CKorvellDlg::*)();
+
+// Click notifications of the buttons, by control ID.
+struct CommandEntry {
+    int nID;
+    Handler handler;
+};
+
+constexpr CommandEntry COMMAND_MAP[] = {
+    {IDC_OPEN_PORT, &CKorvellDlg::OnOpenPort}, {IDC_START, &CKorvellDlg::OnStart},
+    {IDC_STOP, &CKorvellDlg::OnStop},          {IDC_ZERO, &CKorvellDlg::OnZero},
+    {IDC_CALIBRATE, &CKorvellDlg::OnCalibrate}, {IDC_EXIT, &CKorvellDlg::OnExit},
+};
+
+constexpr int TICK_PERIOD_MS = 50;
+constexpr DWORD READOUT_REPAINT_MS = 200;
+constexpr int READOUT_TEXT_TOP_OFFSET = 25;
+
+}  // namespace
+
+CKorvellDlg::CKorvellDlg(QWidget* pParent) : QDialog(pParent)
+{
+    m_hIcon = LoadMainIcon();
+    m_rx.Allocate(RX_RING_SIZE);
+}
+
+CKorvellDlg::~CKorvellDlg()
+{
+    m_rx.Release();
+}
+
+void CKorvellDlg::SetAboutBoxRunner(std::function<void(QWidget*)> runner)
+{
+    AboutBoxRunner() = std::move(runner);
+}
+
+int CKorvellDlg::DoModal()
+{
+    CreateAndInit();
+    return exec();
+}
+
+void CKorvellDlg::CreateAndInit()
+{
+    if (m_bCreated)
+        return;
+    m_bCreated = true;
+    int nInit = 0;
+    const DlgInitEntry* init = GetMainInitData(&nInit);
+    BuildDialog(this, GetMainTemplate(), init, nInit);
+    DoDataExchange();
+    OnInitDialog();
+}
+
+void CKorvellDlg::DoDataExchange()
+{
+    m_editCoeff = qobject_cast<QLineEdit*>(GetDlgItem(this, IDC_COEFF));
+    m_stcPressureArea = GetDlgItem(this, IDC_PRESSURE_AREA);
+    m_stcPressure = GetDlgItem(this, IDC_PRESSURE);
+    m_status = qobject_cast<QLabel*>(GetDlgItem(this, IDC_STATUS));
+    m_btnZero = qobject_cast<QPushButton*>(GetDlgItem(this, IDC_ZERO));
+    m_btnCalibrate = qobject_cast<QPushButton*>(GetDlgItem(this, IDC_CALIBRATE));
+    m_btnStop = qobject_cast<QPushButton*>(GetDlgItem(this, IDC_STOP));
+    m_btnStart = qobject_cast<QPushButton*>(GetDlgItem(this, IDC_START));
+    m_cbPort = qobject_cast<QComboBox*>(GetDlgItem(this, IDC_PORT_LIST));
+
+    for (const auto& entry : COMMAND_MAP) {
+        if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(this, entry.nID))) {
+            const Handler handler = entry.handler;
+            connect(button, &QPushButton::clicked, this,
+                    [this, handler] { Dispatch([this, handler] { (this->*handler)(); }); });
+        }
+    }
+    // The serial control's only event.
+    connect(&m_comm, &CMSComm::OnComm, this, &CKorvellDlg::OnCommEvent);
+}
+
+bool CKorvellDlg::OnInitDialog()
+{
+    // The About item lives in the window's context menu (contextMenuEvent).
+    setWindowIcon(m_hIcon);
+    if (m_cbPort != nullptr)
+        m_cbPort->setCurrentIndex(0);
+    SetText(std::string());
+
+    QRect rcWave = rect();
+    if (QWidget* frame = GetDlgItem(this, IDC_WAVE_FRAME))
+        rcWave = frame->geometry();
+    m_wave.Create(this, rcWave, IDC_WAVE_VIEW);
+
+    if (m_editCoeff != nullptr)
+        m_editCoeff->setText(QString::number(100));
+    m_spin2.SetRange(1, 31);
+    m_spin1.SetRange(1, 100);
+
+    m_tick.setInterval(TICK_PERIOD_MS);
+    connect(&m_tick, &QTimer::timeout, this, [this] { Dispatch([this] { OnTimer(IDT_TICK); }); },
+            Qt::UniqueConnection);
+    m_tick.start();
+
+    UpdateControls();
+
+    // The readout is painted over the static's own paint.
+    if (m_stcPressure != nullptr)
+        m_stcPressure->installEventFilter(this);
+    if (QWidget* open = GetDlgItem(this, IDC_OPEN_PORT))
+        open->setFocus();
+    return true;
+}
+
+void CKorvellDlg::Dispatch(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        AfxMessageBox(this, QString::fromUtf8(e.what()), MsgIcon::Stop);
+    }
+}
+
+void CKorvellDlg::OnSysCommand(unsigned nID, long /*lParam*/)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        if (const auto& runAbout = AboutBoxRunner())
+            runAbout(this);
+    }
+}
+
+void CKorvellDlg::AddAboutItem(QMenu& menu)
+{
+    const QString text = QString::fromUtf8(LoadStringResource(IDS_ABOUTBOX));
+    if (text.isEmpty())
+        return;
+    menu.addSeparator();
+    QAction* about = menu.addAction(text);
+    about->setData(IDM_ABOUTBOX);
+}
+
+void CKorvellDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The waveform view has a menu of its own.
+    QWidget* under = childAt(event->pos());
+    if (under != nullptr && (under == &m_wave || m_wave.isAncestorOf(under)))
+        return;
+    QMenu menu(this);
+    menu.setSeparatorsCollapsible(false);
+    AddAboutItem(menu);
+    if (menu.isEmpty())
+        return;
+    if (QAction* chosen = menu.exec(event->globalPos()))
+        OnSysCommand(chosen->data().toUInt(), 0);
+}
+
+void CKorvellDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_F1:
+        // The Help command: there is no help file, so it shows nothing.
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter ends the window (OK) unless the focused control is a push button, which
+        // takes it as a click itself.
+        if (qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
+            accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CKorvellDlg::done(int result)
+{
+    OnDestroy();
+    QDialog::done(result);
+}
+
+void CKorvellDlg::OnDestroy()
+{
+    if (m_bDestroyed)
+        return;
+    m_bDestroyed = true;
+    try {
+        if (m_bObserving)
+            OnStop();
+    } catch (const std::exception&) {
+        // The window is going; a stop frame the control refuses cannot be sent anyway.
+    }
+    m_tick.stop();
+    // The control goes with the window; closing flushes the stop frame to the device first.
+    try {
+        if (m_comm.GetPortOpen())
+            m_comm.SetPortOpen(false);
+    } catch (const std::exception&) {
+    }
+}
+
+void CKorvellDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    m_dwLastPaint = GetTickCount();
+}
+
+bool CKorvellDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_stcPressure && event->type() == QEvent::Paint) {
+        PaintReadout(m_stcPressure);
+        return true;  // the readout covers the static; it does not paint itself over it
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CKorvellDlg::PaintReadout(QWidget* pField)
+{
+    QPainter dc(pField);
+    QRect rc = pField->rect();
+    dc.fillRect(rc, Qt::black);
+    dc.setFont(ReadoutFont());
+    dc.setPen(Qt::white);
+    rc.setTop(rc.top() + READOUT_TEXT_TOP_OFFSET);
+    dc.drawText(rc, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine |
+                        Qt::TextIncludeTrailingSpaces,
+                QString::asprintf("%d ", m_nPressure));
+    m_bReadoutStale = false;
+}
+
+QRect CKorvellDlg::PressureAreaRect() const
+{
+    return m_stcPressureArea != nullptr ? m_stcPressureArea->geometry() : QRect();
+}
+
+void CKorvellDlg::InvalidateRect(const QRect& rect)
+{
+    update(rect);
+    // Opaque children are not repainted with their parent: give them their part too.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect overlap = child->geometry() & rect;
+        if (child->isVisible() && !overlap.isEmpty())
+            child->update(overlap.translated(-child->pos()));
+    }
+}
+
+void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length)
+{
+    if (payload == nullptr || length < 4)
+        return;
+    m_nPressure = payload[0] + 256 * payload[1];
+    m_wave.AddSample(static_cast<WORD>(payload[2] + 256 * payload[3]));
+
+    const QRect rcArea = PressureAreaRect();
+    if (m_bCreated && !m_bDestroyed &&
+        static_cast<DWORD>(GetTickCount() - m_dwLastPaint) > READOUT_REPAINT_MS) {
+        InvalidateRect(rcArea);
+    } else {
+        m_bReadoutStale = true;
+    }
+}
+
+void CKorvellDlg::SetText(const std::string& text)
+{
+    if (m_status != nullptr)
+        m_status->setText(QString::fromStdString(text));
+}
+
+void CKorvellDlg::Show(bool bShow)
+{
+    if (m_status != nullptr)
+        m_status->setVisible(bShow);
+}
