@@ -3,6 +3,9 @@
 
 // CommEvent value raised when received bytes wait in the control.
 constexpr short COMM_EV_RECEIVE = 2;
+// CommEvent value raised when the device went away (cable unplugged, line hung up): the
+// control has already closed the port, and the connection is lost until it is reopened.
+constexpr short COMM_EV_DEVICE_LOST = 1010;
 
 class CommControl {
 public:
