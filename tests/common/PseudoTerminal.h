@@ -31,6 +31,8 @@ public:
 
     bool IsOpen() const { return m_fdMaster >= 0; }
     const std::string& SlavePath() const { return m_strSlave; }
+    // The master side; line-settings ioctls on it act on the slave's settings.
+    int MasterFd() const { return m_fdMaster; }
 
     // The cable is pulled: the slave side sees a hang-up.
     void CloseMaster()

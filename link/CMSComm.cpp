@@ -1,0 +1,320 @@
+#include "CMSComm.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <chrono>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace {
+
+// Long enough for a stop frame at any line rate, short enough not to hold up closing.
+constexpr std::chrono::milliseconds FLUSH_ON_CLOSE{200};
+constexpr qint64 MAX_IN_BUFFER_COUNT = 32767;  // InBufferCount is a short
+
+QString SettingsHint(const QString& text) {
+    return QStringLiteral(
+               "invalid Settings \"%1\": expected \"baud,parity,data,stop\" such as "
+               "\"256000,n,8,1\" (parity n, e, o, m or s; 5 to 8 data bits; 1, 1.5 "
+               "or 2 stop bits)")
+        .arg(text);
+}
+
+bool ParseParity(const QString& text, QSerialPort::Parity& parity) {
+    static const struct {
+        QChar chLetter;
+        QSerialPort::Parity parity;
+    } PARITIES[] = {{u'n', QSerialPort::NoParity},
+                    {u'e', QSerialPort::EvenParity},
+                    {u'o', QSerialPort::OddParity},
+                    {u'm', QSerialPort::MarkParity},
+                    {u's', QSerialPort::SpaceParity}};
+    if (text.size() != 1)
+        return false;
+    for (const auto& entry : PARITIES) {
+        if (text.at(0).toLower() == entry.chLetter) {
+            parity = entry.parity;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseStopBits(const QString& text, QSerialPort::StopBits& stopBits) {
+    if (text == QLatin1String("1"))
+        stopBits = QSerialPort::OneStop;
+    else if (text == QLatin1String("1.5"))
+        stopBits = QSerialPort::OneAndHalfStop;
+    else if (text == QLatin1String("2"))
+        stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
+CMSComm::CMSComm(QObject* parent) : QObject(parent) {
+    connect(&m_port, &QSerialPort::readyRead, this, &CMSComm::OnReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &CMSComm::OnErrorOccurred);
+}
+
+CMSComm::~CMSComm() {
+    ClosePort();
+}
+
+QString CMSComm::ResolvePortName(short port) {
+    const QByteArray name = "KORVELL_COM" + QByteArray::number(port);
+    const QString strFromEnvironment = qEnvironmentVariable(name.constData());
+    if (!strFromEnvironment.isEmpty())
+        return strFromEnvironment;
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(port);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
+#endif
+}
+
+QString CMSComm::DescribePort(short port) {
+    return QStringLiteral("COM%1 (%2)").arg(port).arg(ResolvePortName(port));
+}
+
+void CMSComm::Fail(const QString& what) const {
+    throw CommError(what.toStdString());
+}
+
+void CMSComm::SetCommPort(short port) {
+    if (m_port.isOpen())
+        Fail(DescribePort(m_nCommPort) + QStringLiteral(": the port number cannot change while "
+                                                        "the port is open"));
+    if (port < 1)
+        Fail(QStringLiteral("invalid port number %1: ports are numbered from 1").arg(port));
+    m_nCommPort = port;
+}
+
+void CMSComm::SetDTREnable(bool enable) {
+    m_bDTREnable = enable;
+    ApplyModemLines();
+}
+
+void CMSComm::SetRTSEnable(bool enable) {
+    m_bRTSEnable = enable;
+    ApplyModemLines();
+}
+
+void CMSComm::SetInBufferSize(short size) {
+    if (m_port.isOpen())
+        Fail(DescribePort(m_nCommPort) + QStringLiteral(": the receive buffer size cannot change "
+                                                        "while the port is open"));
+    if (size < 1)
+        Fail(QStringLiteral("invalid receive buffer size %1").arg(size));
+    m_nInBufferSize = size;
+}
+
+void CMSComm::SetOutBufferSize(short size) {
+    if (size < 1)
+        Fail(QStringLiteral("invalid transmit buffer size %1").arg(size));
+    m_nOutBufferSize = size;
+}
+
+void CMSComm::SetInputLen(short length) {
+    if (length < 0)
+        Fail(QStringLiteral("invalid InputLen %1").arg(length));
+    m_nInputLen = length;
+}
+
+void CMSComm::SetRThreshold(short threshold) {
+    if (threshold < 0)
+        Fail(QStringLiteral("invalid RThreshold %1").arg(threshold));
+    m_nRThreshold = threshold;
+}
+
+void CMSComm::SetSThreshold(short threshold) {
+    if (threshold < 0)
+        Fail(QStringLiteral("invalid SThreshold %1").arg(threshold));
+    m_nSThreshold = threshold;
+}
+
+void CMSComm::SetInputMode(long mode) {
+    if (mode != 0 && mode != 1)
+        Fail(QStringLiteral("invalid InputMode %1: 0 (text) or 1 (binary)").arg(mode));
+    m_nInputMode = mode;
+}
+
+void CMSComm::SetSettings(const QString& settings) {
+    LineSettings parsed;
+    if (!ParseSettings(settings, parsed))
+        Fail(SettingsHint(settings));
+    if (m_port.isOpen())
+        ApplySettings(parsed);
+    m_settings = parsed;
+}
+
+bool CMSComm::ParseSettings(const QString& text, LineSettings& settings) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        return false;
+    bool bOk = false;
+    const int nBaud = parts[0].trimmed().toInt(&bOk);
+    if (!bOk || nBaud <= 0)
+        return false;
+    const int nDataBits = parts[2].trimmed().toInt(&bOk);
+    if (!bOk || nDataBits < 5 || nDataBits > 8)
+        return false;
+    if (!ParseParity(parts[1].trimmed(), settings.parity) ||
+        !ParseStopBits(parts[3].trimmed(), settings.stopBits))
+        return false;
+    settings.nBaud = nBaud;
+    settings.dataBits = static_cast<QSerialPort::DataBits>(nDataBits);
+    return true;
+}
+
+bool CMSComm::GetPortOpen() {
+    return m_port.isOpen();
+}
+
+void CMSComm::SetPortOpen(bool open) {
+    if (open)
+        OpenPort();
+    else
+        ClosePort();
+}
+
+short CMSComm::GetInBufferCount() {
+    if (!m_port.isOpen())
+        return 0;
+    return static_cast<short>(std::min(m_port.bytesAvailable(), MAX_IN_BUFFER_COUNT));
+}
+
+int CMSComm::GetInput(unsigned char* dest, int maxBytes) {
+    if (!m_port.isOpen() || dest == nullptr || maxBytes <= 0)
+        return 0;
+    const int nWanted = m_nInputLen > 0 ? std::min<int>(maxBytes, m_nInputLen) : maxBytes;
+    const qint64 nRead = m_port.read(reinterpret_cast<char*>(dest), nWanted);
+    return nRead < 0 ? 0 : static_cast<int>(nRead);
+}
+
+void CMSComm::SetOutput(const unsigned char* bytes, int count) {
+    if (!m_port.isOpen())
+        Fail(DescribePort(m_nCommPort) + QStringLiteral(": cannot send, the port is not open"));
+    if (bytes == nullptr || count <= 0)
+        return;
+    if (m_port.write(reinterpret_cast<const char*>(bytes), count) != count)
+        Fail(DescribePort(m_nCommPort) +
+             QStringLiteral(": cannot send (%1)").arg(m_port.errorString()));
+    // Out now rather than when the event loop next turns: the caller may block it (the
+    // port-opening wait) right after a command.
+    m_port.flush();
+}
+
+short CMSComm::GetCommEvent() {
+    return m_nCommEvent;
+}
+
+void CMSComm::OpenPort() {
+    if (m_port.isOpen())
+        return;
+    const QString strPath = ResolvePortName(m_nCommPort);
+    const QString strPort = DescribePort(m_nCommPort);
+    if (!QFileInfo::exists(strPath))
+        Fail(strPort + QStringLiteral(": device not found"));
+#ifdef Q_OS_UNIX
+    const bool bNoAccess =
+        ::access(QFile::encodeName(strPath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+#else
+    const bool bNoAccess = false;
+#endif
+    if (bNoAccess)
+        Fail(strPort + QStringLiteral(": permission denied; add your user to the 'dialout' group "
+                                      "(sudo usermod -aG dialout $USER) and log in again"));
+    m_port.setPortName(strPath);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError error = m_port.error();
+        const QString strReason = m_port.errorString();
+        m_port.clearError();
+        if (error == QSerialPort::DeviceNotFoundError)
+            Fail(strPort + QStringLiteral(": device not found"));
+        if (error == QSerialPort::PermissionError)
+            Fail(strPort + QStringLiteral(": port busy, in use or locked by another program (%1)")
+                               .arg(strReason));
+        Fail(strPort + QStringLiteral(": cannot open (%1)").arg(strReason));
+    }
+    try {
+        ApplySettings(m_settings);
+    } catch (const CommError&) {
+        m_port.close();
+        throw;
+    }
+    ApplyModemLines();
+    m_nCommEvent = 0;
+}
+
+void CMSComm::ClosePort() {
+    if (!m_port.isOpen())
+        return;
+    // The stop frame written as the window closes must still reach the sensor.
+    const QDeadlineTimer deadline(FLUSH_ON_CLOSE);
+    while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!m_port.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+            break;
+    }
+    m_port.close();
+}
+
+void CMSComm::ApplySettings(const LineSettings& settings) {
+    const bool bOk = m_port.setBaudRate(settings.nBaud) && m_port.setParity(settings.parity) &&
+                     m_port.setDataBits(settings.dataBits) &&
+                     m_port.setStopBits(settings.stopBits) &&
+                     m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (bOk)
+        return;
+    const QString strReason = m_port.errorString();
+    m_port.clearError();
+    Fail(DescribePort(m_nCommPort) +
+         QStringLiteral(": the device does not accept these line settings (%1)").arg(strReason));
+}
+
+// A pseudo-terminal or a three-wire adapter has no DTR or RTS line; the sensor is
+// powered and talks without them, so a device that cannot carry them is not an error.
+void CMSComm::ApplyModemLines() {
+    if (!m_port.isOpen())
+        return;
+    m_port.setDataTerminalReady(m_bDTREnable);
+    m_port.setRequestToSend(m_bRTSEnable);
+    m_port.clearError();
+}
+
+void CMSComm::OnReadyRead() {
+    if (m_nRThreshold <= 0 || m_port.bytesAvailable() < m_nRThreshold)
+        return;
+    m_nCommEvent = COMM_EV_RECEIVE;
+    // An error from a property call inside the handler goes back to the control: it ends
+    // that handler and is not shown.
+    try {
+        emit OnComm();
+    } catch (const CommError&) {
+    }
+}
+
+// Left open after a resource or read error, QSerialPort wakes up and reports it again
+// for ever, burning a core: close at once and tell the owner the connection is gone.
+void CMSComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (!m_port.isOpen())
+        return;
+    m_port.close();
+    m_port.clearError();
+    m_nCommEvent = COMM_EV_DEVICE_LOST;
+    try {
+        emit OnComm();
+    } catch (const CommError&) {
+    }
+}

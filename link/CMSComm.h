@@ -1,0 +1,86 @@
+// The serial control: communications-control properties and the OnComm event over QSerialPort.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include "CommControl.h"
+#include "CommError.h"
+
+// One operation per property and direction. A property call that fails throws CommError
+// with a description fit for the user ("COM3 (/dev/ttyS2): device not found").
+//
+// OnComm is raised on the thread that owns the object (the UI thread), read GetCommEvent:
+//   COMM_EV_RECEIVE (2)        at least RThreshold bytes wait (RThreshold 0: never raised)
+//   COMM_EV_DEVICE_LOST (1010) the device went away (unplugged, hung up); the port has
+//                              already been closed and stays closed until reopened.
+//
+// The receive buffer is not capped at InBufferSize: Qt's buffer grows, so a slow reader
+// loses nothing. InBufferSize and OutBufferSize are kept for the property interface only.
+class CMSComm : public QObject, public CommControl {
+    Q_OBJECT
+
+public:
+    explicit CMSComm(QObject* parent = nullptr);
+    ~CMSComm() override;
+    CMSComm(const CMSComm&) = delete;
+    CMSComm& operator=(const CMSComm&) = delete;
+
+    // The device CommPort n stands for: $KORVELL_COM<n> if set, else /dev/ttyS<n-1>.
+    static QString ResolvePortName(short port);
+    // "COM3 (/dev/ttyS2)", how messages name a port.
+    static QString DescribePort(short port);
+
+    void SetCommPort(short port);
+    short GetCommPort() const { return m_nCommPort; }
+    void SetDTREnable(bool enable);
+    void SetInBufferSize(short size);
+    short GetInBufferCount() override;
+    void SetInputLen(short length) override;
+    void SetOutBufferSize(short size);
+    bool GetPortOpen() override;
+    void SetPortOpen(bool open);
+    void SetRThreshold(short threshold);
+    void SetRTSEnable(bool enable);
+    // "baud,parity,data,stop": parity n e o m s, data bits 5 to 8, stop bits 1, 1.5 or 2.
+    void SetSettings(const QString& settings);
+    void SetSThreshold(short threshold);
+    void SetOutput(const unsigned char* bytes, int count) override;
+    int GetInput(unsigned char* dest, int maxBytes) override;
+    short GetCommEvent() override;
+    void SetInputMode(long mode);
+
+signals:
+    void OnComm();
+
+private:
+    struct LineSettings {
+        qint32 nBaud = 9600;
+        QSerialPort::Parity parity = QSerialPort::NoParity;
+        QSerialPort::DataBits dataBits = QSerialPort::Data8;
+        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    };
+
+    static bool ParseSettings(const QString& text, LineSettings& settings);
+    void OnReadyRead();
+    void OnErrorOccurred(QSerialPort::SerialPortError error);
+    void OpenPort();
+    void ClosePort();
+    void ApplySettings(const LineSettings& settings);
+    void ApplyModemLines();
+    [[noreturn]] void Fail(const QString& what) const;
+
+    QSerialPort m_port;
+    short m_nCommPort = 1;
+    LineSettings m_settings;
+    bool m_bDTREnable = false;
+    bool m_bRTSEnable = false;
+    short m_nInBufferSize = 1024;
+    short m_nOutBufferSize = 512;
+    short m_nInputLen = 0;
+    short m_nRThreshold = 0;
+    short m_nSThreshold = 0;
+    long m_nInputMode = 0;
+    short m_nCommEvent = 0;
+};

@@ -1,0 +1,264 @@
+// The serial control against a real pseudo-terminal: settings, bytes, events, errors.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <thread>
+
+#include "CMSComm.h"
+#include "PseudoTerminal.h"
+#include "PtyLineState.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<unsigned char>;
+
+constexpr short PTY_PORT = 7;
+constexpr short MISSING_PORT = 8;
+constexpr int WAIT_MS = 3000;
+
+class CMSCommTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_pty.IsOpen());
+        qputenv("KORVELL_COM7", QByteArray::fromStdString(m_pty.SlavePath()));
+        qputenv("KORVELL_COM8", "/dev/korvell-no-such-device");
+    }
+    void TearDown() override {
+        qunsetenv("KORVELL_COM7");
+        qunsetenv("KORVELL_COM8");
+    }
+
+    // The main window's sequence of puts for opening the sensor's port.
+    static void Open(CMSComm& comm, const QString& settings = QStringLiteral("256000,n,8,1")) {
+        comm.SetCommPort(PTY_PORT);
+        comm.SetInBufferSize(20480);
+        comm.SetOutBufferSize(1024);
+        comm.SetInputMode(1);
+        comm.SetSettings(settings);
+        comm.SetRThreshold(1);
+        comm.SetSThreshold(1);
+        comm.SetInputLen(0);
+        comm.SetDTREnable(true);
+        comm.SetRTSEnable(true);
+        comm.SetPortOpen(true);
+    }
+
+    static Bytes AllByteValues() {
+        Bytes bytes(256);
+        for (int i = 0; i < 256; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(255 - i);
+        return bytes;
+    }
+
+    PseudoTerminal m_pty;
+};
+
+TEST_F(CMSCommTest, LineSettingsReachTheDevice) {
+    const struct {
+        const char* pszSettings;
+        PtyLineState expected;
+    } CASES[] = {
+        // A pseudo-terminal forces 8 data bits without parity; rates and stop bits it keeps.
+        {"256000,n,8,1", {256000, 8, 'n', 1}},
+        {"9600,N,8,2", {9600, 8, 'n', 2}},
+        {" 115200 , n , 8 , 1 ", {115200, 8, 'n', 1}},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.pszSettings);
+        CMSComm comm;
+        ASSERT_NO_THROW(Open(comm, QString::fromLatin1(c.pszSettings)));
+        ASSERT_TRUE(comm.GetPortOpen());
+        PtyLineState state;
+        ASSERT_TRUE(ReadPtyLineState(m_pty.MasterFd(), state));
+        EXPECT_EQ(state.nBaud, c.expected.nBaud);
+        EXPECT_EQ(state.nDataBits, c.expected.nDataBits);
+        EXPECT_EQ(state.chParity, c.expected.chParity);
+        EXPECT_EQ(state.nStopBits, c.expected.nStopBits);
+    }
+}
+
+TEST_F(CMSCommTest, SettingsPutWhileOpenApplyAtOnce) {
+    CMSComm comm;
+    Open(comm);
+    comm.SetSettings(QStringLiteral("57600,n,8,1"));
+    PtyLineState state;
+    ASSERT_TRUE(ReadPtyLineState(m_pty.MasterFd(), state));
+    EXPECT_EQ(state.nBaud, 57600u);
+}
+
+TEST_F(CMSCommTest, AllByteValuesPassBothWays) {
+    CMSComm comm;
+    Open(comm);
+    QSignalSpy events(&comm, &CMSComm::OnComm);
+    const Bytes bytes = AllByteValues();
+
+    comm.SetOutput(bytes.data(), static_cast<int>(bytes.size()));
+    EXPECT_EQ(m_pty.Read(bytes.size(), 2s), bytes);
+
+    ASSERT_TRUE(m_pty.Write(bytes));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comm.GetInBufferCount() == 256; }, WAIT_MS));
+    ASSERT_GE(events.count(), 1);
+    EXPECT_EQ(comm.GetCommEvent(), COMM_EV_RECEIVE);
+    Bytes received(300);
+    ASSERT_EQ(comm.GetInput(received.data(), 300), 256);
+    received.resize(256);
+    EXPECT_EQ(received, bytes);
+    EXPECT_EQ(comm.GetInBufferCount(), 0);
+}
+
+TEST_F(CMSCommTest, RThresholdZeroRaisesNoEvent) {
+    CMSComm comm;
+    Open(comm);
+    comm.SetRThreshold(0);
+    QSignalSpy events(&comm, &CMSComm::OnComm);
+    ASSERT_TRUE(m_pty.Write({1, 2, 3}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comm.GetInBufferCount() == 3; }, WAIT_MS));
+    EXPECT_EQ(events.count(), 0);
+}
+
+TEST_F(CMSCommTest, InBufferCountClampedToShort) {
+    CMSComm comm;
+    Open(comm);
+    const Bytes bytes(40000, 0x5A);
+    std::thread writer([&] { m_pty.Write(bytes); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comm.GetInBufferCount() == 32767; }, WAIT_MS));
+    writer.join();
+    Bytes received(bytes.size());
+    int nTotal = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            nTotal += comm.GetInput(received.data() + nTotal, 40000 - nTotal);
+            return nTotal == 40000;
+        },
+        WAIT_MS));
+    EXPECT_EQ(received, bytes);
+}
+
+TEST_F(CMSCommTest, FailingPropertyCallsThrowReadableErrors) {
+    CMSComm open;
+    Open(open);
+    const struct {
+        const char* pszName;
+        std::function<void()> call;
+        const char* pszExpected;
+    } CASES[] = {
+        {"missing device",
+         [] {
+             CMSComm comm;
+             comm.SetCommPort(MISSING_PORT);
+             comm.SetPortOpen(true);
+         },
+         "COM8 (/dev/korvell-no-such-device): device not found"},
+        {"busy port",
+         [] {
+             CMSComm comm;
+             comm.SetCommPort(PTY_PORT);
+             comm.SetPortOpen(true);
+         },
+         "busy"},
+        {"port number changed while open", [&] { open.SetCommPort(1); }, "while the port is open"},
+        {"receive buffer changed while open", [&] { open.SetInBufferSize(100); },
+         "while the port is open"},
+        {"port number zero", [] { CMSComm().SetCommPort(0); }, "invalid port number"},
+        {"output while closed",
+         [] {
+             const unsigned char byte = 0;
+             CMSComm().SetOutput(&byte, 1);
+         },
+         "not open"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.pszName);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const CommError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.pszExpected), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_TRUE(open.GetPortOpen()) << "a refused change leaves the open port alone";
+}
+
+TEST_F(CMSCommTest, SettingsTextChecked) {
+    for (const char* pszSettings : {"9600,E,7,2", "115200,o,5,1.5", "4800,m,6,1", "1200,s,8,2"}) {
+        SCOPED_TRACE(pszSettings);
+        CMSComm comm;
+        EXPECT_NO_THROW(comm.SetSettings(QString::fromLatin1(pszSettings)));
+    }
+    for (const char* pszSettings : {"", "256000,n,8", "256000,n,8,1,1", "fast,n,8,1", "0,n,8,1",
+                                    "-9600,n,8,1", "256000,x,8,1", "256000,no,8,1", "256000,n,4,1",
+                                    "256000,n,9,1", "256000,n,8,3", "256000,n,8,1.0"}) {
+        SCOPED_TRACE(pszSettings);
+        CMSComm comm;
+        EXPECT_THROW(comm.SetSettings(QString::fromLatin1(pszSettings)), CommError);
+    }
+}
+
+TEST_F(CMSCommTest, UnplugClosesPortAndRaisesDeviceLostOnce) {
+    CMSComm comm;
+    Open(comm);
+    QSignalSpy events(&comm, &CMSComm::OnComm);
+    bool bOpenInHandler = true;
+    QObject::connect(&comm, &CMSComm::OnComm, [&] { bOpenInHandler = comm.GetPortOpen(); });
+
+    m_pty.CloseMaster();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() >= 1; }, WAIT_MS));
+    EXPECT_EQ(comm.GetCommEvent(), COMM_EV_DEVICE_LOST);
+    EXPECT_FALSE(bOpenInHandler) << "the port is already closed when the owner hears of it";
+    EXPECT_FALSE(comm.GetPortOpen());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return events.count() > 1; }, 300))
+        << "an error loop raises the event again";
+}
+
+// Writes more than the line takes at once, closes straight away, and checks the far end
+// got every byte: the stop frame sent as the window closes must not be cut off.
+void ExpectOutputFlushedBy(PseudoTerminal& pty, const std::function<void(CMSComm*&)>& close) {
+    Bytes bytes(512 * 1024);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    Bytes received;
+    std::thread reader([&] { received = pty.Read(bytes.size(), 5s); });
+    auto* comm = new CMSComm;
+    comm->SetCommPort(PTY_PORT);
+    comm->SetSettings(QStringLiteral("256000,n,8,1"));
+    comm->SetPortOpen(true);
+    comm->SetOutput(bytes.data(), static_cast<int>(bytes.size()));
+    close(comm);
+    reader.join();
+    delete comm;
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes);
+}
+
+TEST_F(CMSCommTest, OutputFlushedBeforeClose) {
+    ExpectOutputFlushedBy(m_pty, [](CMSComm*& comm) { comm->SetPortOpen(false); });
+}
+
+TEST_F(CMSCommTest, OutputFlushedBeforeDestruction) {
+    ExpectOutputFlushedBy(m_pty, [](CMSComm*& comm) {
+        delete comm;
+        comm = nullptr;
+    });
+}
+
+TEST(CMSCommPortNameTest, EnvironmentOverridesTheLinuxDefault) {
+    qunsetenv("KORVELL_COM3");
+    EXPECT_EQ(CMSComm::ResolvePortName(3), QStringLiteral("/dev/ttyS2"));
+    EXPECT_EQ(CMSComm::DescribePort(1), QStringLiteral("COM1 (/dev/ttyS0)"));
+    qputenv("KORVELL_COM3", "/dev/ttyUSB0");
+    EXPECT_EQ(CMSComm::ResolvePortName(3), QStringLiteral("/dev/ttyUSB0"));
+    qunsetenv("KORVELL_COM3");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
