@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "Icons.h"
+
+TEST(MainIcon, HoldsBothSizesWithArtwork) {
+    const QIcon icon = LoadMainIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int nSize : {16, 32}) {
+        SCOPED_TRACE(nSize);
+        const QImage image = icon.pixmap(nSize, nSize).toImage();
+        ASSERT_EQ(image.size(), QSize(nSize, nSize));
+        // The pulse trace is green on the dark square: its middle is neither blank nor flat.
+        int nGreen = 0;
+        for (int y = 0; y < nSize; ++y) {
+            for (int x = 0; x < nSize; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 255 && c.green() > 150 && c.red() < 120)
+                    ++nGreen;
+            }
+        }
+        EXPECT_GT(nGreen, nSize);
+    }
+}
