@@ -212,6 +212,8 @@ void CMSComm::SetOutput(const unsigned char* bytes, int count) {
     // Out now rather than when the event loop next turns: the caller may block it (the
     // port-opening wait) right after a command.
     m_port.flush();
+    if (!m_port.isOpen())
+        Fail(DescribePort(m_nCommPort) + QStringLiteral(": the device went away while sending"));
 }
 
 short CMSComm::GetCommEvent() {
@@ -254,6 +256,7 @@ void CMSComm::OpenPort() {
     }
     ApplyModemLines();
     m_nCommEvent = 0;
+    ++m_nSession;
 }
 
 void CMSComm::ClosePort() {
@@ -295,16 +298,13 @@ void CMSComm::OnReadyRead() {
     if (m_nRThreshold <= 0 || m_port.bytesAvailable() < m_nRThreshold)
         return;
     m_nCommEvent = COMM_EV_RECEIVE;
-    // An error from a property call inside the handler goes back to the control: it ends
-    // that handler and is not shown.
-    try {
-        emit OnComm();
-    } catch (const CommError&) {
-    }
+    RaiseOnComm();
 }
 
 // Left open after a resource or read error, QSerialPort wakes up and reports it again
-// for ever, burning a core: close at once and tell the owner the connection is gone.
+// for ever, burning a core: close at once. The owner hears of it from the event loop,
+// never from inside the property call that met the error, and not at all if the port
+// has been opened again meanwhile.
 void CMSComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
         return;
@@ -312,7 +312,21 @@ void CMSComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
         return;
     m_port.close();
     m_port.clearError();
-    m_nCommEvent = COMM_EV_DEVICE_LOST;
+    const unsigned nSession = m_nSession;
+    QMetaObject::invokeMethod(
+        this,
+        [this, nSession] {
+            if (nSession != m_nSession || m_port.isOpen())
+                return;
+            m_nCommEvent = COMM_EV_DEVICE_LOST;
+            RaiseOnComm();
+        },
+        Qt::QueuedConnection);
+}
+
+void CMSComm::RaiseOnComm() {
+    // An error from a property call inside the handler goes back to the control: it ends
+    // that handler and is not shown.
     try {
         emit OnComm();
     } catch (const CommError&) {

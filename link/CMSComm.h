@@ -15,6 +15,7 @@
 //   COMM_EV_RECEIVE (2)        at least RThreshold bytes wait (RThreshold 0: never raised)
 //   COMM_EV_DEVICE_LOST (1010) the device went away (unplugged, hung up); the port has
 //                              already been closed and stays closed until reopened.
+//                              Raised once, from the event loop.
 //
 // The receive buffer is not capped at InBufferSize: Qt's buffer grows, so a slow reader
 // loses nothing. InBufferSize and OutBufferSize are kept for the property interface only.
@@ -65,6 +66,7 @@ private:
     static bool ParseSettings(const QString& text, LineSettings& settings);
     void OnReadyRead();
     void OnErrorOccurred(QSerialPort::SerialPortError error);
+    void RaiseOnComm();
     void OpenPort();
     void ClosePort();
     void ApplySettings(const LineSettings& settings);
@@ -83,4 +85,5 @@ private:
     short m_nSThreshold = 0;
     long m_nInputMode = 0;
     short m_nCommEvent = 0;
+    unsigned m_nSession = 0;  // counts openings, so a stale device-lost notice is dropped
 };

@@ -199,20 +199,31 @@ TEST_F(CMSCommTest, SettingsTextChecked) {
     }
 }
 
+// The cable is pulled while the line is idle, or found pulled by a command being written.
 TEST_F(CMSCommTest, UnplugClosesPortAndRaisesDeviceLostOnce) {
-    CMSComm comm;
-    Open(comm);
-    QSignalSpy events(&comm, &CMSComm::OnComm);
-    bool bOpenInHandler = true;
-    QObject::connect(&comm, &CMSComm::OnComm, [&] { bOpenInHandler = comm.GetPortOpen(); });
+    for (const bool bSending : {false, true}) {
+        SCOPED_TRACE(bSending ? "found by a write" : "found by the reader");
+        PseudoTerminal pty;
+        qputenv("KORVELL_COM7", QByteArray::fromStdString(pty.SlavePath()));
+        CMSComm comm;
+        Open(comm);
+        QSignalSpy events(&comm, &CMSComm::OnComm);
+        bool bOpenInHandler = true;
+        QObject::connect(&comm, &CMSComm::OnComm, [&] { bOpenInHandler = comm.GetPortOpen(); });
 
-    m_pty.CloseMaster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() >= 1; }, WAIT_MS));
-    EXPECT_EQ(comm.GetCommEvent(), COMM_EV_DEVICE_LOST);
-    EXPECT_FALSE(bOpenInHandler) << "the port is already closed when the owner hears of it";
-    EXPECT_FALSE(comm.GetPortOpen());
-    EXPECT_FALSE(QTest::qWaitFor([&] { return events.count() > 1; }, 300))
-        << "an error loop raises the event again";
+        pty.CloseMaster();
+        if (bSending) {
+            const unsigned char STOP[] = {0xF0, 0x2F, 0x01, 0x33};
+            EXPECT_THROW(comm.SetOutput(STOP, 4), CommError) << "a lost frame is no success";
+            EXPECT_EQ(events.count(), 0) << "not raised inside the property call";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() >= 1; }, WAIT_MS));
+        EXPECT_EQ(comm.GetCommEvent(), COMM_EV_DEVICE_LOST);
+        EXPECT_FALSE(bOpenInHandler) << "the port is already closed when the owner hears of it";
+        EXPECT_FALSE(comm.GetPortOpen());
+        EXPECT_FALSE(QTest::qWaitFor([&] { return events.count() > 1; }, 300))
+            << "an error loop raises the event again";
+    }
 }
 
 // Writes more than the line takes at once, closes straight away, and checks the far end
