@@ -1,0 +1,95 @@
+#include "CWaveView.h"
+
+#include <QResizeEvent>
+#include <iterator>
+
+#include "resource.h"
+
+CWaveView::CWaveView() : m_store(*this) {
+    m_ptTrace.reserve(WAVE_MAX_SAMPLES);
+    // The paint fills every pixel it is asked for, so the toolkit has nothing to erase:
+    // an invalidation "with erase" and one without end up the same.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+CWaveView::~CWaveView() = default;
+
+bool CWaveView::Create(QWidget* pParent, const QRect& rect, int nID) {
+    if (m_bWindow || pParent == nullptr)
+        return false;
+    setParent(pParent);
+    setGeometry(rect);
+    m_nID = nID;
+    m_bWindow = true;
+    // A hidden widget receives its resize event only when first shown; the store must
+    // be sized now, before the first sample can arrive.
+    OnSize();
+    show();
+    return true;
+}
+
+void CWaveView::DestroyWindow() {
+    if (!m_bWindow)
+        return;
+    m_bWindow = false;
+    setParent(nullptr);
+}
+
+bool CWaveView::IsWindow() const {
+    return m_bWindow;
+}
+
+WaveRect CWaveView::ClientRect() const {
+    return WaveRect{0, 0, width(), height()};
+}
+
+void CWaveView::resizeEvent(QResizeEvent* pEvent) {
+    QWidget::resizeEvent(pEvent);
+    // The first show replays the size Create already applied; only a real change of
+    // size may re-pack the store.
+    if (m_bWindow && !(m_bSized && ClientRect() == m_rcClient))
+        OnSize();
+}
+
+void CWaveView::OnSize() {
+    m_rcClient = ClientRect();
+    m_bSized = true;
+    RecalcCapacity();
+}
+
+void CWaveView::AddSample(WORD wSample) {
+    m_store.AddSample(wSample, ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
+}
+
+void CWaveView::RecalcCapacity() {
+    m_store.RecalcCapacity(m_rcClient, m_sizeWindowExt, m_sizeViewportExt);
+}
+
+void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
+    // update() merges every request until the next pass of the event loop paints once,
+    // so samples arriving faster than the screen refreshes cost no extra paints.
+    if (pRect == nullptr)
+        update();
+    else
+        update(QRect(pRect->left, pRect->top, pRect->Width(), pRect->Height()));
+}
+
+bool CWaveView::OnCommand(int nID) {
+    struct CommandEntry {
+        int nID;
+        void (CWaveView::*pHandler)();
+    };
+    static constexpr CommandEntry COMMAND_TABLE[] = {
+        {ID_ZOOM_IN, &CWaveView::OnZoomIn},         {ID_ZOOM_Y, &CWaveView::OnZoomY},
+        {ID_ZOOM_OUT, &CWaveView::OnZoomOut},       {ID_ZOOM_X, &CWaveView::OnZoomX},
+        {ID_MODE_SCROLL, &CWaveView::OnModeScroll}, {ID_MODE_PAGE, &CWaveView::OnModePage},
+    };
+    for (const auto& entry : COMMAND_TABLE) {
+        if (entry.nID == nID) {
+            (this->*entry.pHandler)();
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,83 @@
+// The waveform view: an oscilloscope-like child window plotting the pulse samples.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "WaveStore.h"
+#include "WaveTypes.h"
+
+class QMenu;
+class QPainter;
+
+class CWaveView : public QWidget, private WaveStoreHost {
+    Q_OBJECT
+
+public:
+    CWaveView();
+    ~CWaveView() override;
+
+    // Makes the view a visible, borderless child of pParent at rect (pParent's client
+    // coordinates) and sizes the store to it, before any sample can arrive.
+    bool Create(QWidget* pParent, const QRect& rect, int nID);
+    // Takes the window down; the object stays and drops samples from then on.
+    void DestroyWindow();
+    bool IsWindow() const override;
+    int GetDlgCtrlID() const { return m_nID; }
+
+    void AddSample(WORD wSample);
+    void RecalcCapacity();
+
+    // Context-menu commands.
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoomX();
+    void OnZoomY();
+    void OnModePage();
+    void OnModeScroll();
+    void ResetZoom();
+    // Routes a menu command to its handler; false for a command the view has no handler for.
+    bool OnCommand(int nID);
+
+    // The context menu as it would be shown now: check marks and the zoom label set.
+    // Null when the menu resource is missing.
+    std::unique_ptr<QMenu> BuildContextMenu();
+
+    int GetStart() const { return m_store.GetStart(); }
+    int GetCount() const { return m_store.GetCount(); }
+    int GetCapacity() const { return m_store.GetCapacity(); }
+    WORD GetSample(int i) const { return m_store.GetSample(i); }
+    bool IsScrollMode() const { return m_store.IsScrollMode(); }
+    WaveSize GetViewportExt() const { return m_sizeViewportExt; }
+    bool IsZoomX() const { return m_bZoomX; }
+    bool IsZoomY() const { return m_bZoomY; }
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+
+private:
+    void InvalidateRect(const WaveRect* pRect, bool bErase) override;
+    WaveRect ClientRect() const;
+    void OnSize();
+    void OnRButtonUp();
+    void DrawTrace(QPainter& dc, const QRect& rcClip);
+
+    bool m_bZoomX = false;
+    bool m_bZoomY = true;
+    WaveSize m_sizeWindowExt{100, -100};
+    WaveSize m_sizeViewportExt{60, 15};
+    WaveSize m_sizeDefViewportExt{60, 15};
+    WaveRect m_rcClient{0, 0, 0, 0};
+    // m_wSamples, m_nStart, m_nCount, m_nCapacity and m_bScrollMode.
+    WaveStore m_store;
+
+    int m_nID = 0;
+    bool m_bWindow = false;
+    bool m_bSized = false;
+    // Pixel positions of the trace, reused by every paint so painting never allocates.
+    std::vector<QPoint> m_ptTrace;
+};
