@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 
 #include "Fonts.h"
@@ -26,7 +27,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override {
         const bool bEnter = pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter;
-        if (bEnter && pEvent->modifiers() == Qt::NoModifier) {
+        if (bEnter) {
             // A held key must not fire the command again and again.
             if (!pEvent->isAutoRepeat())
                 click();
@@ -34,6 +35,34 @@ protected:
             return;
         }
         QPushButton::keyPressEvent(pEvent);
+    }
+};
+
+// The layouts are drawn for a group box whose etched frame runs through the middle of its
+// title; Qt's styles put the frame below the title instead, onto the controls inside it.
+class CDlgGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        static constexpr int TITLE_INDENT_PX = 8;
+        static constexpr int TITLE_PAD_PX = 1;
+        QPainter dc(this);
+        const QFontMetrics fm(font());
+        const QRect rcFrame = rect().adjusted(0, fm.height() / 2, 0, 0);
+        dc.setPen(palette().color(QPalette::Dark));
+        dc.drawRect(rcFrame.adjusted(0, 0, -2, -2));
+        dc.setPen(palette().color(QPalette::Light));
+        dc.drawRect(rcFrame.adjusted(1, 1, -1, -1));
+        if (title().isEmpty())
+            return;
+        const QRect rcTitle(TITLE_INDENT_PX, 0, fm.horizontalAdvance(title()) + 2 * TITLE_PAD_PX,
+                            fm.height());
+        dc.fillRect(rcTitle, palette().color(backgroundRole()));
+        dc.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                  QPalette::WindowText));
+        dc.drawText(rcTitle, Qt::AlignCenter | Qt::TextSingleLine, title());
     }
 };
 
@@ -108,7 +137,7 @@ QLineEdit* MakeEdit(const DlgItemTemplate& item, QWidget* pParent) {
 QWidget* MakeWidget(const DlgItemTemplate& item, QWidget* pParent, const QIcon& icon) {
     switch (item.kind) {
         case DlgItemKind::GroupBox:
-            return new QGroupBox(FromUtf8(item.text), pParent);
+            return new CDlgGroupBox(FromUtf8(item.text), pParent);
         case DlgItemKind::PushButton:
         case DlgItemKind::DefPushButton:
             return MakePushButton(item, pParent);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -182,12 +183,14 @@ TEST_F(MainTemplate, EnterPressesOnlyTheFocusedButton) {
     pStart->setFocus();
     QTest::keyClick(pStart, Qt::Key_Return);
     EXPECT_EQ(startClicks.count(), 1);
+    QTest::keyClick(pStart, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(startClicks.count(), 2);
 
     QWidget* pCoeff = Item(IDC_COEFF);
     pCoeff->setFocus();
     QTest::keyClick(pCoeff, Qt::Key_Return);
     EXPECT_EQ(openClicks.count(), 0);
-    EXPECT_EQ(startClicks.count(), 1);
+    EXPECT_EQ(startClicks.count(), 2);
 }
 
 TEST_F(MainTemplate, ControlsTakeTheirTemplateLook) {
@@ -221,6 +224,25 @@ TEST_F(MainTemplate, BlackFrameDrawsAOnePixelBlackOutline) {
     }
     EXPECT_NE(image.pixel(1, 1) & 0xFFFFFF, black & 0xFFFFFF);
     EXPECT_NE(image.pixel(w / 2, h / 2) & 0xFFFFFF, black & 0xFFFFFF);
+}
+
+// A group box's etched line runs through the middle of its title, which interrupts it; the
+// controls inside keep the room the layout gave them below the line.
+TEST_F(MainTemplate, GroupBoxLineRunsThroughItsTitle) {
+    ShowActive();
+    QWidget* pGroup = Item(IDC_WAVE_GROUP);
+    const QImage image = pGroup->grab().toImage();
+    const int nLine = QFontMetrics(pGroup->font()).height() / 2;
+    const QRgb shadow = pGroup->palette().color(QPalette::Dark).rgb();
+    const QRgb light = pGroup->palette().color(QPalette::Light).rgb();
+    EXPECT_EQ(image.pixel(0, nLine), shadow);
+    EXPECT_EQ(image.pixel(1, nLine + 1), light);
+    EXPECT_EQ(image.pixel(image.width() - 100, nLine), shadow);
+    EXPECT_EQ(image.pixel(0, image.height() - 2), shadow);
+    EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1), light);
+    EXPECT_NE(image.pixel(0, nLine - 1), shadow);
+    // Under the title the line gives way to the text's background.
+    EXPECT_NE(image.pixel(9, nLine), shadow);
 }
 
 // Static texts mark access keys with '&' unless SS_NOPREFIX asks for the text as it stands.
