@@ -18,7 +18,8 @@
 //                              Raised once, from the event loop.
 //
 // The receive buffer is not capped at InBufferSize: Qt's buffer grows, so a slow reader
-// loses nothing. InBufferSize and OutBufferSize are kept for the property interface only.
+// loses nothing. InBufferSize, OutBufferSize and SThreshold are kept for the property
+// interface only. With the port closed nothing waits: InBufferCount is 0 and Input empty.
 class CMSComm : public QObject, public CommControl {
     Q_OBJECT
 
@@ -51,6 +52,16 @@ public:
     int GetInput(unsigned char* dest, int maxBytes) override;
     short GetCommEvent() override;
     void SetInputMode(long mode);
+
+    // The values last put, for display and checks.
+    short GetInBufferSize() const { return m_nInBufferSize; }
+    short GetOutBufferSize() const { return m_nOutBufferSize; }
+    short GetInputLen() const { return m_nInputLen; }
+    short GetRThreshold() const { return m_nRThreshold; }
+    short GetSThreshold() const { return m_nSThreshold; }
+    long GetInputMode() const { return m_nInputMode; }
+    bool GetDTREnable() const { return m_bDTREnable; }
+    bool GetRTSEnable() const { return m_bRTSEnable; }
 
 signals:
     void OnComm();
