@@ -13,6 +13,8 @@
 #include "DialogTemplates.h"
 #include "Fonts.h"
 #include "Icons.h"
+#include "MessageBox.h"
+#include "Protocol.h"
 #include "Strings.h"
 #include "resource.h"
 
@@ -73,7 +75,7 @@ void CKorvellDlg::CreateAndInit()
     m_bCreated = true;
     int nInit = 0;
     const DlgInitEntry* init = GetMainInitData(&nInit);
-    BuildDialog(this, GetMainTemplate(), init, nInit);
+    BuildDialog(this, GetMainTemplate(), init, nInit, m_hIcon);
     DoDataExchange();
     OnInitDialog();
 }
@@ -120,8 +122,7 @@ bool CKorvellDlg::OnInitDialog()
     m_spin1.SetRange(1, 100);
 
     m_tick.setInterval(TICK_PERIOD_MS);
-    connect(&m_tick, &QTimer::timeout, this, [this] { Dispatch([this] { OnTimer(IDT_TICK); }); },
-            Qt::UniqueConnection);
+    connect(&m_tick, &QTimer::timeout, this, [this] { Dispatch([this] { OnTimer(IDT_TICK); }); });
     m_tick.start();
 
     UpdateControls();
@@ -158,7 +159,7 @@ void CKorvellDlg::AddAboutItem(QMenu& menu)
         return;
     menu.addSeparator();
     QAction* about = menu.addAction(text);
-    about->setData(IDM_ABOUTBOX);
+    connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX, 0); });
 }
 
 void CKorvellDlg::contextMenuEvent(QContextMenuEvent* event)
@@ -172,8 +173,7 @@ void CKorvellDlg::contextMenuEvent(QContextMenuEvent* event)
     AddAboutItem(menu);
     if (menu.isEmpty())
         return;
-    if (QAction* chosen = menu.exec(event->globalPos()))
-        OnSysCommand(chosen->data().toUInt(), 0);
+    menu.exec(event->globalPos());
 }
 
 void CKorvellDlg::keyPressEvent(QKeyEvent* event)
