@@ -1,0 +1,20 @@
+#include "CKorvellApp.h"
+
+#include "CAboutDlg.h"
+#include "CKorvellDlg.h"
+
+CKorvellApp theApp;
+
+bool CKorvellApp::InitInstance()
+{
+    CKorvellDlg::SetAboutBoxRunner([](QWidget* owner) {
+        CAboutDlg dlgAbout(owner);
+        dlgAbout.exec();
+    });
+
+    CKorvellDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();  // every way the window ends leads to the same exit
+    m_pMainWnd = nullptr;
+    return false;
+}

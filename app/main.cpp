@@ -1,0 +1,11 @@
+// Process entry: the toolkit's application, then the application object's start-up.
+#include <QApplication>
+
+#include "CKorvellApp.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    theApp.InitInstance();
+    return 0;
+}
