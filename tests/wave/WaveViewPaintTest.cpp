@@ -1,6 +1,9 @@
 // The view as a window: creation sizes the store, and a paint puts the trace exactly
 // where the mapping says, white on black.
+#include <QCoreApplication>
 #include <QPoint>
+#include <QScreen>
+#include <QTest>
 #include <set>
 #include <utility>
 
@@ -182,6 +185,49 @@ TEST_F(WaveViewPaintTest, StripRepaintMatchesFullRepaint) {
                     ASSERT_EQ(strip.pixel(x, y), full.pixel(x, y))
                         << "strip from " << nLeft << ", at " << x << ", " << y;
                 }
+            }
+        }
+    }
+}
+
+TEST_F(WaveViewPaintTest, ScreenAfterStripPaintsMatchesFullRepaint) {
+    // What the user sees after page-flip mode has painted sample after sample, each paint
+    // only its strip, must be what one full paint of the same store shows.
+    struct Row {
+        const char* name;
+        int nZoomX;
+    };
+    const Row rows[] = {
+        {"X 60", 60},
+        {"X 10", 10},
+        {"X 200", 200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget parent;
+        parent.resize(140, 220);
+        CWaveView view;
+        view.OnZoomX();
+        view.OnZoomY();
+        while (view.GetViewportExt().cx < row.nZoomX) view.OnZoomIn();
+        while (view.GetViewportExt().cx > row.nZoomX) view.OnZoomOut();
+        ASSERT_TRUE(view.Create(&parent, QRect(10, 10, 120, 200), IDC_WAVE_VIEW));
+        parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+        QScreen* pScreen = parent.screen();
+        for (int n = 0; n < view.GetCapacity() * 3 / 2; ++n) {
+            view.AddSample(static_cast<WORD>((n * 37) % 1300));
+            QCoreApplication::processEvents();
+        }
+        const QImage shown = pScreen->grabWindow(parent.winId(), 10, 10, 120, 200)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QImage full(view.size(), QImage::Format_RGB32);
+        view.render(&full);
+        ASSERT_EQ(shown.size(), full.size());
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x) {
+                ASSERT_EQ(shown.pixel(x, y), full.pixel(x, y)) << "at " << x << ", " << y;
             }
         }
     }
