@@ -1,7 +1,6 @@
 #include "CWaveView.h"
 
 #include <QResizeEvent>
-#include <iterator>
 
 #include "resource.h"
 
