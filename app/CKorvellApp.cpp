@@ -5,8 +5,7 @@
 
 CKorvellApp theApp;
 
-bool CKorvellApp::InitInstance()
-{
+bool CKorvellApp::InitInstance() {
     CKorvellDlg::SetAboutBoxRunner([](QWidget* owner) {
         CAboutDlg dlgAbout(owner);
         dlgAbout.exec();

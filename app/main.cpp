@@ -3,8 +3,7 @@
 
 #include "CKorvellApp.h"
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     theApp.InitInstance();
     return 0;

@@ -20,8 +20,7 @@
 
 namespace {
 
-std::function<void(QWidget*)>& AboutBoxRunner()
-{
+std::function<void(QWidget*)>& AboutBoxRunner() {
     static std::function<void(QWidget*)> runner;
     return runner;
 }
@@ -35,8 +34,8 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry COMMAND_MAP[] = {
-    {IDC_OPEN_PORT, &CKorvellDlg::OnOpenPort}, {IDC_START, &CKorvellDlg::OnStart},
-    {IDC_STOP, &CKorvellDlg::OnStop},          {IDC_ZERO, &CKorvellDlg::OnZero},
+    {IDC_OPEN_PORT, &CKorvellDlg::OnOpenPort},  {IDC_START, &CKorvellDlg::OnStart},
+    {IDC_STOP, &CKorvellDlg::OnStop},           {IDC_ZERO, &CKorvellDlg::OnZero},
     {IDC_CALIBRATE, &CKorvellDlg::OnCalibrate}, {IDC_EXIT, &CKorvellDlg::OnExit},
 };
 
@@ -46,30 +45,25 @@ constexpr int READOUT_TEXT_TOP_OFFSET = 25;
 
 }  // namespace
 
-CKorvellDlg::CKorvellDlg(QWidget* pParent) : QDialog(pParent)
-{
+CKorvellDlg::CKorvellDlg(QWidget* pParent) : QDialog(pParent) {
     m_hIcon = LoadMainIcon();
     m_rx.Allocate(RX_RING_SIZE);
 }
 
-CKorvellDlg::~CKorvellDlg()
-{
+CKorvellDlg::~CKorvellDlg() {
     m_rx.Release();
 }
 
-void CKorvellDlg::SetAboutBoxRunner(std::function<void(QWidget*)> runner)
-{
+void CKorvellDlg::SetAboutBoxRunner(std::function<void(QWidget*)> runner) {
     AboutBoxRunner() = std::move(runner);
 }
 
-int CKorvellDlg::DoModal()
-{
+int CKorvellDlg::DoModal() {
     CreateAndInit();
     return exec();
 }
 
-void CKorvellDlg::CreateAndInit()
-{
+void CKorvellDlg::CreateAndInit() {
     if (m_bCreated)
         return;
     m_bCreated = true;
@@ -80,8 +74,7 @@ void CKorvellDlg::CreateAndInit()
     OnInitDialog();
 }
 
-void CKorvellDlg::DoDataExchange()
-{
+void CKorvellDlg::DoDataExchange() {
     m_editCoeff = qobject_cast<QLineEdit*>(GetDlgItem(this, IDC_COEFF));
     m_stcPressureArea = GetDlgItem(this, IDC_PRESSURE_AREA);
     m_stcPressure = GetDlgItem(this, IDC_PRESSURE);
@@ -103,8 +96,7 @@ void CKorvellDlg::DoDataExchange()
     connect(&m_comm, &CMSComm::OnComm, this, &CKorvellDlg::OnCommEvent);
 }
 
-bool CKorvellDlg::OnInitDialog()
-{
+bool CKorvellDlg::OnInitDialog() {
     // The About item lives in the window's context menu (contextMenuEvent).
     setWindowIcon(m_hIcon);
     if (m_cbPort != nullptr)
@@ -135,8 +127,7 @@ bool CKorvellDlg::OnInitDialog()
     return true;
 }
 
-void CKorvellDlg::Dispatch(const std::function<void()>& handler)
-{
+void CKorvellDlg::Dispatch(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
@@ -144,16 +135,14 @@ void CKorvellDlg::Dispatch(const std::function<void()>& handler)
     }
 }
 
-void CKorvellDlg::OnSysCommand(unsigned nID, long /*lParam*/)
-{
+void CKorvellDlg::OnSysCommand(unsigned nID, long /*lParam*/) {
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         if (const auto& runAbout = AboutBoxRunner())
             runAbout(this);
     }
 }
 
-void CKorvellDlg::AddAboutItem(QMenu& menu)
-{
+void CKorvellDlg::AddAboutItem(QMenu& menu) {
     const QString text = QString::fromUtf8(LoadStringResource(IDS_ABOUTBOX));
     if (text.isEmpty())
         return;
@@ -162,8 +151,7 @@ void CKorvellDlg::AddAboutItem(QMenu& menu)
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX, 0); });
 }
 
-void CKorvellDlg::contextMenuEvent(QContextMenuEvent* event)
-{
+void CKorvellDlg::contextMenuEvent(QContextMenuEvent* event) {
     // The waveform view has a menu of its own.
     QWidget* under = childAt(event->pos());
     if (under != nullptr && (under == &m_wave || m_wave.isAncestorOf(under)))
@@ -176,36 +164,33 @@ void CKorvellDlg::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
-void CKorvellDlg::keyPressEvent(QKeyEvent* event)
-{
+void CKorvellDlg::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_F1:
-        // The Help command: there is no help file, so it shows nothing.
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // Enter ends the window (OK) unless the focused control is a push button, which
-        // takes it as a click itself.
-        if (qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
-            accept();
+        case Qt::Key_F1:
+            // The Help command: there is no help file, so it shows nothing.
+            event->accept();
             return;
-        }
-        break;
-    default:
-        break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Enter ends the window (OK) unless the focused control is a push button, which
+            // takes it as a click itself.
+            if (qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
+                accept();
+                return;
+            }
+            break;
+        default:
+            break;
     }
     QDialog::keyPressEvent(event);
 }
 
-void CKorvellDlg::done(int result)
-{
+void CKorvellDlg::done(int result) {
     OnDestroy();
     QDialog::done(result);
 }
 
-void CKorvellDlg::OnDestroy()
-{
+void CKorvellDlg::OnDestroy() {
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
@@ -224,14 +209,12 @@ void CKorvellDlg::OnDestroy()
     }
 }
 
-void CKorvellDlg::paintEvent(QPaintEvent* event)
-{
+void CKorvellDlg::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     m_dwLastPaint = GetTickCount();
 }
 
-bool CKorvellDlg::eventFilter(QObject* watched, QEvent* event)
-{
+bool CKorvellDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_stcPressure && event->type() == QEvent::Paint) {
         PaintReadout(m_stcPressure);
         return true;  // the readout covers the static; it does not paint itself over it
@@ -239,27 +222,24 @@ bool CKorvellDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CKorvellDlg::PaintReadout(QWidget* pField)
-{
+void CKorvellDlg::PaintReadout(QWidget* pField) {
     QPainter dc(pField);
     QRect rc = pField->rect();
     dc.fillRect(rc, Qt::black);
     dc.setFont(ReadoutFont());
     dc.setPen(Qt::white);
     rc.setTop(rc.top() + READOUT_TEXT_TOP_OFFSET);
-    dc.drawText(rc, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine |
-                        Qt::TextIncludeTrailingSpaces,
-                QString::asprintf("%d ", m_nPressure));
+    dc.drawText(
+        rc, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextIncludeTrailingSpaces,
+        QString::asprintf("%d ", m_nPressure));
     m_bReadoutStale = false;
 }
 
-QRect CKorvellDlg::PressureAreaRect() const
-{
+QRect CKorvellDlg::PressureAreaRect() const {
     return m_stcPressureArea != nullptr ? m_stcPressureArea->geometry() : QRect();
 }
 
-void CKorvellDlg::InvalidateRect(const QRect& rect)
-{
+void CKorvellDlg::InvalidateRect(const QRect& rect) {
     update(rect);
     // Opaque children are not repainted with their parent: give them their part too.
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -269,8 +249,7 @@ void CKorvellDlg::InvalidateRect(const QRect& rect)
     }
 }
 
-void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length)
-{
+void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length) {
     if (payload == nullptr || length < 4)
         return;
     m_nPressure = payload[0] + 256 * payload[1];
@@ -285,14 +264,12 @@ void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length)
     }
 }
 
-void CKorvellDlg::SetText(const std::string& text)
-{
+void CKorvellDlg::SetText(const std::string& text) {
     if (m_status != nullptr)
         m_status->setText(QString::fromStdString(text));
 }
 
-void CKorvellDlg::Show(bool bShow)
-{
+void CKorvellDlg::Show(bool bShow) {
     if (m_status != nullptr)
         m_status->setVisible(bShow);
 }

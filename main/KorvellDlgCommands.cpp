@@ -18,8 +18,7 @@ constexpr DWORD PORT_OPEN_WAIT_MS = 500;
 
 // Reads text the way the dialog-item integer conversion does: optional blanks, an optional
 // minus sign, decimal digits and nothing else; anything else does not convert.
-bool ParseDialogInt(const QString& text, int* value)
-{
+bool ParseDialogInt(const QString& text, int* value) {
     const QString trimmed = text.trimmed();
     bool ok = false;
     const long long n = trimmed.toLongLong(&ok, 10);
@@ -31,35 +30,29 @@ bool ParseDialogInt(const QString& text, int* value)
 
 }  // namespace
 
-bool CKorvellDlg::SendCommand(unsigned char code, unsigned char address, unsigned char value)
-{
+bool CKorvellDlg::SendCommand(unsigned char code, unsigned char address, unsigned char value) {
     return ::SendCommand(m_comm, m_pending, code, address, value);
 }
 
-void CKorvellDlg::RetryPending()
-{
+void CKorvellDlg::RetryPending() {
     ::RetryPending(m_comm, m_pending);
 }
 
-void CKorvellDlg::OnStart()
-{
+void CKorvellDlg::OnStart() {
     SendCommand(CMD_START, DEVICE_ADDRESS, 0);
     SetStatus(QStringLiteral("开始采集数据......"), 5, "监测过程中......");
 }
 
-void CKorvellDlg::OnStop()
-{
+void CKorvellDlg::OnStop() {
     SendCommand(CMD_STOP, DEVICE_ADDRESS, 0);
     SetStatus(QStringLiteral("监测过程被终止!"), 0, nullptr);
 }
 
-void CKorvellDlg::OnZero()
-{
+void CKorvellDlg::OnZero() {
     SendCommand(CMD_ZERO, DEVICE_ADDRESS, 0);
 }
 
-void CKorvellDlg::OnCalibrate()
-{
+void CKorvellDlg::OnCalibrate() {
     int nCoeff = 0;
     if (m_editCoeff == nullptr || !ParseDialogInt(m_editCoeff->text(), &nCoeff))
         nCoeff = 0;
@@ -70,14 +63,12 @@ void CKorvellDlg::OnCalibrate()
     SendCommand(CMD_CALIBRATE, DEVICE_ADDRESS, static_cast<unsigned char>(nCoeff));
 }
 
-void CKorvellDlg::OnExit()
-{
+void CKorvellDlg::OnExit() {
     // Leaves no dialog result; nothing looks at it.
     done(QDialog::Rejected);
 }
 
-void CKorvellDlg::OnTimer(int /*nIDEvent*/)
-{
+void CKorvellDlg::OnTimer(int /*nIDEvent*/) {
     RetryPending();
     m_statusLine.Step(*this, GetTickCount());
     if (m_bReadoutStale &&
@@ -86,13 +77,11 @@ void CKorvellDlg::OnTimer(int /*nIDEvent*/)
     }
 }
 
-void CKorvellDlg::SetStatus(const QString& text, int nBlinkCount, const char* finalText)
-{
+void CKorvellDlg::SetStatus(const QString& text, int nBlinkCount, const char* finalText) {
     m_statusLine.SetStatus(*this, text.toStdString(), nBlinkCount, finalText);
 }
 
-void CKorvellDlg::UpdateControls()
-{
+void CKorvellDlg::UpdateControls() {
     const bool bOpen = m_comm.GetPortOpen();
     m_spin2.EnableWindow(bOpen);
     m_spin1.EnableWindow(bOpen);
@@ -104,8 +93,7 @@ void CKorvellDlg::UpdateControls()
     }
 }
 
-void CKorvellDlg::OnCommEvent()
-{
+void CKorvellDlg::OnCommEvent() {
     if (m_comm.GetCommEvent() == COMM_EV_DEVICE_LOST) {
         OnDeviceLost();
         return;
@@ -117,8 +105,7 @@ void CKorvellDlg::OnCommEvent()
     }
 }
 
-void CKorvellDlg::OnDeviceLost()
-{
+void CKorvellDlg::OnDeviceLost() {
     // The control has closed the port already.
     m_bObserving = false;
     if (QWidget* open = GetDlgItem(this, IDC_OPEN_PORT))
@@ -127,8 +114,7 @@ void CKorvellDlg::OnDeviceLost()
     SetStatus(QStringLiteral("串口连接已断开!"), 0, nullptr);
 }
 
-void CKorvellDlg::OnOpenPort()
-{
+void CKorvellDlg::OnOpenPort() {
     m_bObserving = false;
     auto* btnOpen = static_cast<QPushButton*>(GetDlgItem(this, IDC_OPEN_PORT));
     if (m_comm.GetPortOpen()) {
@@ -152,8 +138,7 @@ void CKorvellDlg::OnOpenPort()
     UpdateControls();
 }
 
-bool CKorvellDlg::OpenPort(int portNumber)
-{
+bool CKorvellDlg::OpenPort(int portNumber) {
     if (portNumber < 1) {
         AfxMessageBox(this, QStringLiteral("端口号错误!"));
         return false;
@@ -176,8 +161,7 @@ bool CKorvellDlg::OpenPort(int portNumber)
     return m_comm.GetPortOpen();
 }
 
-void CKorvellDlg::ClosePort()
-{
+void CKorvellDlg::ClosePort() {
     if (m_comm.GetPortOpen())
         m_comm.SetPortOpen(false);
 }

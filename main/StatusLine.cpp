@@ -1,8 +1,7 @@
 #include "StatusLine.h"
 
 void StatusLine::SetStatus(StatusLabel& label, const std::string& text, int nBlinkCount,
-                           const char* finalText)
-{
+                           const char* finalText) {
     label.SetText(text);
     m_nBlink = nBlinkCount;
     if (nBlinkCount == 0)
@@ -11,8 +10,7 @@ void StatusLine::SetStatus(StatusLabel& label, const std::string& text, int nBli
         m_strFinalStatus = finalText != nullptr ? std::string(finalText) : text;
 }
 
-void StatusLine::Step(StatusLabel& label, DWORD now)
-{
+void StatusLine::Step(StatusLabel& label, DWORD now) {
     if (m_nBlink > 0) {
         // The last step (count 1) always shows the label.
         label.Show(m_nBlink % 2 == 1);

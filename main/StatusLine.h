@@ -19,8 +19,8 @@ protected:
 struct StatusLine {
     static constexpr DWORD HOLD_MS = 1500;
 
-    int m_nBlink = 0;            // > 0 blink steps to run, 0 idle, -1 holding before the final text
-    DWORD m_dwBlinkEnd = 0;      // tick of the last blink step: the start of the hold
+    int m_nBlink = 0;        // > 0 blink steps to run, 0 idle, -1 holding before the final text
+    DWORD m_dwBlinkEnd = 0;  // tick of the last blink step: the start of the hold
     std::string m_strFinalStatus;
 
     // finalText null: the text itself is the final text (only matters with a blink count).

@@ -4,16 +4,14 @@
 
 namespace {
 
-std::function<void(std::string_view)>& Sink()
-{
+std::function<void(std::string_view)>& Sink() {
     static std::function<void(std::string_view)> sink;
     return sink;
 }
 
 }  // namespace
 
-void OutputDebugStringA(const char* text)
-{
+void OutputDebugStringA(const char* text) {
     if (text == nullptr)
         return;
     if (const auto& sink = Sink()) {
@@ -24,7 +22,6 @@ void OutputDebugStringA(const char* text)
     std::fflush(stderr);
 }
 
-void SetDebugOutputSink(std::function<void(std::string_view)> sink)
-{
+void SetDebugOutputSink(std::function<void(std::string_view)> sink) {
     Sink() = std::move(sink);
 }

@@ -6,21 +6,18 @@
 
 namespace {
 
-std::function<void(const MessageBoxCall&)>& Interceptor()
-{
+std::function<void(const MessageBoxCall&)>& Interceptor() {
     static std::function<void(const MessageBoxCall&)> interceptor;
     return interceptor;
 }
 
 }  // namespace
 
-QString AppName()
-{
+QString AppName() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-void AfxMessageBox(QWidget* owner, const QString& text, MsgIcon icon)
-{
+void AfxMessageBox(QWidget* owner, const QString& text, MsgIcon icon) {
     const MessageBoxCall call{owner, AppName(), text, icon};
     if (const auto& intercept = Interceptor()) {
         intercept(call);
@@ -31,7 +28,6 @@ void AfxMessageBox(QWidget* owner, const QString& text, MsgIcon icon)
     box.exec();
 }
 
-void SetMessageBoxInterceptor(std::function<void(const MessageBoxCall&)> interceptor)
-{
+void SetMessageBoxInterceptor(std::function<void(const MessageBoxCall&)> interceptor) {
     Interceptor() = std::move(interceptor);
 }

@@ -5,16 +5,14 @@
 
 namespace {
 
-std::function<DWORD()>& TickSource()
-{
+std::function<DWORD()>& TickSource() {
     static std::function<DWORD()> source;
     return source;
 }
 
 }  // namespace
 
-DWORD GetTickCount()
-{
+DWORD GetTickCount() {
     const auto& source = TickSource();
     if (source)
         return source();
@@ -23,12 +21,10 @@ DWORD GetTickCount()
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-void SetTickSource(std::function<DWORD()> source)
-{
+void SetTickSource(std::function<DWORD()> source) {
     TickSource() = std::move(source);
 }
 
-void Sleep(DWORD milliseconds)
-{
+void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

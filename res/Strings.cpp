@@ -14,18 +14,13 @@ constexpr StringEntry STRING_TABLE[] = {
 };
 
 constexpr VersionRecord VERSION_RECORD = {
-    {1, 0, 0, 1},
-    {1, 0, 0, 1},
-    "Korvell Microsoft 基础类应用程序",
-    "Korvell",
-    "Korvell.EXE",
-    "Korvell 应用程序",
+    {1, 0, 0, 1}, {1, 0, 0, 1},  "Korvell Microsoft 基础类应用程序",
+    "Korvell",    "Korvell.EXE", "Korvell 应用程序",
 };
 
 }  // namespace
 
-const char* LoadStringResource(int nID)
-{
+const char* LoadStringResource(int nID) {
     for (const auto& entry : STRING_TABLE) {
         if (entry.nID == nID)
             return entry.text;
@@ -33,7 +28,6 @@ const char* LoadStringResource(int nID)
     return "";
 }
 
-const VersionRecord& GetVersionRecord()
-{
+const VersionRecord& GetVersionRecord() {
     return VERSION_RECORD;
 }

@@ -7,8 +7,7 @@
 
 class DebugCapture {
 public:
-    DebugCapture()
-    {
+    DebugCapture() {
         SetDebugOutputSink([this](std::string_view text) {
             m_strText.append(text);
             ++m_nWrites;
@@ -20,8 +19,7 @@ public:
 
     const std::string& Text() const { return m_strText; }
     int Writes() const { return m_nWrites; }
-    void Clear()
-    {
+    void Clear() {
         m_strText.clear();
         m_nWrites = 0;
     }

@@ -5,8 +5,7 @@
 
 class FakeTick {
 public:
-    explicit FakeTick(DWORD start = 1000) : m_dwNow(start)
-    {
+    explicit FakeTick(DWORD start = 1000) : m_dwNow(start) {
         SetTickSource([this] { return m_dwNow; });
     }
     ~FakeTick() { SetTickSource({}); }

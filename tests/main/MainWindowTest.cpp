@@ -27,10 +27,14 @@ using namespace std::chrono_literals;
 
 const Bytes STOP_FRAME = {0xF0, 0x2F, 0x01, 0x33};
 
-Bytes DataReply(unsigned pressure, unsigned sample)
-{
-    Bytes r = {0xF0, 0x1F, 0x05, 0x32, static_cast<unsigned char>(pressure & 0xFF),
-               static_cast<unsigned char>(pressure >> 8), static_cast<unsigned char>(sample & 0xFF),
+Bytes DataReply(unsigned pressure, unsigned sample) {
+    Bytes r = {0xF0,
+               0x1F,
+               0x05,
+               0x32,
+               static_cast<unsigned char>(pressure & 0xFF),
+               static_cast<unsigned char>(pressure >> 8),
+               static_cast<unsigned char>(sample & 0xFF),
                static_cast<unsigned char>(sample >> 8)};
     r.push_back(static_cast<unsigned char>(r[4] + r[5] + r[6] + r[7]));
     return r;
@@ -43,8 +47,7 @@ public:
     int m_nPaints = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
+    bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Paint)
             ++m_nPaints;
         return false;
@@ -53,29 +56,25 @@ protected:
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SetMessageBoxInterceptor([this](const MessageBoxCall& call) { m_boxes.push_back(call); });
         qputenv("KORVELL_COM1", QByteArray::fromStdString(m_pty.SlavePath()));
         m_dlg = std::make_unique<CKorvellDlg>();
         m_dlg->CreateAndInit();
         m_dlg->show();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_dlg.reset();
         SetMessageBoxInterceptor({});
         qunsetenv("KORVELL_COM1");
     }
 
     template <class T = QWidget>
-    T* Item(int nID) const
-    {
+    T* Item(int nID) const {
         return qobject_cast<T*>(GetDlgItem(m_dlg.get(), nID));
     }
     void Click(int nID) { Item<QPushButton>(nID)->click(); }
-    void OpenCom1()
-    {
+    void OpenCom1() {
         Click(IDC_OPEN_PORT);
         ASSERT_TRUE(m_dlg->GetComm().GetPortOpen());
     }
@@ -86,12 +85,10 @@ protected:
     std::vector<MessageBoxCall> m_boxes;
 };
 
-TEST_F(MainWindowTest, SetUpShowsTheStartingState)
-{
+TEST_F(MainWindowTest, SetUpShowsTheStartingState) {
     auto* ports = Item<QComboBox>(IDC_PORT_LIST);
     ASSERT_EQ(ports->count(), 16);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(ports->itemText(i), QString("COM%1").arg(i + 1));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(ports->itemText(i), QString("COM%1").arg(i + 1));
     EXPECT_EQ(ports->currentText(), "COM1");
     EXPECT_EQ(Item<QLineEdit>(IDC_COEFF)->text(), "100");
     EXPECT_EQ(Item<QPushButton>(IDC_OPEN_PORT)->text(), "打开设备");
@@ -113,8 +110,7 @@ TEST_F(MainWindowTest, SetUpShowsTheStartingState)
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Item(IDC_OPEN_PORT), 2000);
 }
 
-TEST_F(MainWindowTest, AboutBoxComesFromTheContextMenuOutsideTheView)
-{
+TEST_F(MainWindowTest, AboutBoxComesFromTheContextMenuOutsideTheView) {
     std::vector<QWidget*> owners;
     CKorvellDlg::SetAboutBoxRunner([&](QWidget* owner) { owners.push_back(owner); });
 
@@ -148,15 +144,14 @@ TEST_F(MainWindowTest, AboutBoxComesFromTheContextMenuOutsideTheView)
     CKorvellDlg::SetAboutBoxRunner({});
 }
 
-TEST_F(MainWindowTest, CalibrationSendsOnlyCoefficientsFromOneTo255)
-{
+TEST_F(MainWindowTest, CalibrationSendsOnlyCoefficientsFromOneTo255) {
     FakeTick tick;
     OpenCom1();
     const struct {
         const char* text;
         int nValue;  // -1: refused
-    } rows[] = {{"0", -1}, {"256", -1}, {"-3", -1}, {"", -1}, {"abc", -1}, {"12x", -1},
-                {"1", 1},  {"255", 255}, {"200", 200}, {" 42", 42}};
+    } rows[] = {{"0", -1},   {"256", -1}, {"-3", -1},   {"", -1},     {"abc", -1},
+                {"12x", -1}, {"1", 1},    {"255", 255}, {"200", 200}, {" 42", 42}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         tick.Advance(1000);
@@ -172,13 +167,13 @@ TEST_F(MainWindowTest, CalibrationSendsOnlyCoefficientsFromOneTo255)
             EXPECT_EQ(Item<QLineEdit>(IDC_COEFF)->text(), row.text);
         } else {
             EXPECT_TRUE(m_boxes.empty());
-            EXPECT_EQ(sent, (Bytes{0xF0, 0x2F, 0x02, 0x35, static_cast<unsigned char>(row.nValue)}));
+            EXPECT_EQ(sent,
+                      (Bytes{0xF0, 0x2F, 0x02, 0x35, static_cast<unsigned char>(row.nValue)}));
         }
     }
 }
 
-TEST_F(MainWindowTest, StartTwiceWithin100msSendsOnceButRestartsTheStatusLine)
-{
+TEST_F(MainWindowTest, StartTwiceWithin100msSendsOnceButRestartsTheStatusLine) {
     FakeTick tick;
     OpenCom1();
     Click(IDC_START);
@@ -192,8 +187,7 @@ TEST_F(MainWindowTest, StartTwiceWithin100msSendsOnceButRestartsTheStatusLine)
     EXPECT_EQ(m_pty.Drain(300ms), (Bytes{0xF0, 0x2F, 0x01, 0x32}));
 }
 
-TEST_F(MainWindowTest, ReadoutRepaintsAfter200msAndNeverKeepsAStaleValue)
-{
+TEST_F(MainWindowTest, ReadoutRepaintsAfter200msAndNeverKeepsAStaleValue) {
     FakeTick tick;
     PaintCounter fieldPaints(Item(IDC_PRESSURE));
     const unsigned char payload[4] = {0x34, 0x12, 0x78, 0x56};
@@ -228,8 +222,7 @@ TEST_F(MainWindowTest, ReadoutRepaintsAfter200msAndNeverKeepsAStaleValue)
     QTRY_VERIFY_WITH_TIMEOUT(fieldPaints.m_nPaints > afterMend, 2000);
 }
 
-TEST_F(MainWindowTest, ReadoutDrawsTheNumberWhiteOnBlack)
-{
+TEST_F(MainWindowTest, ReadoutDrawsTheNumberWhiteOnBlack) {
     QImage before = Item(IDC_PRESSURE)->grab().toImage();
     const unsigned char payload[4] = {0x34, 0x12, 0, 0};
     m_dlg->OnMeasurement(payload, 4);
@@ -254,8 +247,7 @@ TEST_F(MainWindowTest, ReadoutDrawsTheNumberWhiteOnBlack)
             ASSERT_EQ(after.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
 }
 
-TEST_F(MainWindowTest, OpeningNeedsAChosenExistingPort)
-{
+TEST_F(MainWindowTest, OpeningNeedsAChosenExistingPort) {
     // Typed text that names no item: nothing is selected.
     Item<QComboBox>(IDC_PORT_LIST)->setEditText("XYZ");
     Click(IDC_OPEN_PORT);
@@ -271,7 +263,8 @@ TEST_F(MainWindowTest, OpeningNeedsAChosenExistingPort)
     qunsetenv("KORVELL_COM2");
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].icon, MsgIcon::Stop);
-    EXPECT_TRUE(m_boxes[0].text.contains("/dev/korvell-no-such-device")) << m_boxes[0].text.toStdString();
+    EXPECT_TRUE(m_boxes[0].text.contains("/dev/korvell-no-such-device"))
+        << m_boxes[0].text.toStdString();
     EXPECT_EQ(Item<QPushButton>(IDC_OPEN_PORT)->text(), "打开设备");
     EXPECT_FALSE(m_dlg->GetComm().GetPortOpen());
 
@@ -290,8 +283,7 @@ TEST_F(MainWindowTest, OpeningNeedsAChosenExistingPort)
     EXPECT_FALSE(Item(IDC_START)->isEnabled());
 }
 
-TEST_F(MainWindowTest, PulledCableResetsThePortButtonAndReopens)
-{
+TEST_F(MainWindowTest, PulledCableResetsThePortButtonAndReopens) {
     OpenCom1();
     ASSERT_TRUE(m_pty.Write(DataReply(1000, 500)));
     QTRY_VERIFY_WITH_TIMEOUT(m_dlg->IsObserving(), 3000);
@@ -313,8 +305,7 @@ TEST_F(MainWindowTest, PulledCableResetsThePortButtonAndReopens)
 }
 
 // Every way out while observing hands the device a stop frame before the port closes.
-TEST_F(MainWindowTest, EveryWayOutWhileObservingSendsStop)
-{
+TEST_F(MainWindowTest, EveryWayOutWhileObservingSendsStop) {
     const struct {
         const char* name;
         std::function<void(CKorvellDlg&)> leave;
@@ -350,8 +341,7 @@ TEST_F(MainWindowTest, EveryWayOutWhileObservingSendsStop)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -11,13 +11,11 @@ namespace {
 // Records what the state machine does to its label, one entry per operation.
 class RecordingLabel : public StatusLabel {
 public:
-    void SetText(const std::string& text) override
-    {
+    void SetText(const std::string& text) override {
         m_strText = text;
         m_log.push_back("text:" + text);
     }
-    void Show(bool bShow) override
-    {
+    void Show(bool bShow) override {
         m_bVisible = bShow;
         m_log.push_back(bShow ? "show" : "hide");
     }
@@ -31,18 +29,16 @@ constexpr DWORD TICK = 50;
 
 }  // namespace
 
-TEST(StatusLine, StartBlinksFiveTimesThenShowsTheFinalTextAfterTheHold)
-{
+TEST(StatusLine, StartBlinksFiveTimesThenShowsTheFinalTextAfterTheHold) {
     RecordingLabel label;
     StatusLine line;
     DWORD now = 0xFFFFFF00;  // the hold runs across the counter's wrap
     line.SetStatus(label, "开始采集数据......", 5, "监测过程中......");
     EXPECT_EQ(label.m_strText, "开始采集数据......");
 
-    for (int i = 0; i < 5; ++i)
-        line.Step(label, now += TICK);
-    const std::vector<std::string> blinks = {"text:开始采集数据......", "show", "hide",
-                                             "show", "hide", "show"};
+    for (int i = 0; i < 5; ++i) line.Step(label, now += TICK);
+    const std::vector<std::string> blinks = {
+        "text:开始采集数据......", "show", "hide", "show", "hide", "show"};
     EXPECT_EQ(label.m_log, blinks);
     EXPECT_EQ(line.m_nBlink, -1);
     const DWORD holdStart = now;
@@ -56,30 +52,26 @@ TEST(StatusLine, StartBlinksFiveTimesThenShowsTheFinalTextAfterTheHold)
     EXPECT_TRUE(label.m_bVisible);
 }
 
-TEST(StatusLine, StopDuringBlinkingOrHoldDropsTheFinalTextAndKeepsVisibility)
-{
+TEST(StatusLine, StopDuringBlinkingOrHoldDropsTheFinalTextAndKeepsVisibility) {
     for (int stepsBeforeStop : {2, 5}) {
         SCOPED_TRACE(stepsBeforeStop);
         RecordingLabel label;
         StatusLine line;
         DWORD now = 1000;
         line.SetStatus(label, "开始采集数据......", 5, "监测过程中......");
-        for (int i = 0; i < stepsBeforeStop; ++i)
-            line.Step(label, now += TICK);
+        for (int i = 0; i < stepsBeforeStop; ++i) line.Step(label, now += TICK);
         const bool visibleAtStop = label.m_bVisible;
 
         line.SetStatus(label, "监测过程被终止!", 0, nullptr);
         EXPECT_TRUE(line.m_strFinalStatus.empty());
-        for (int i = 0; i < 60; ++i)
-            line.Step(label, now += TICK);
+        for (int i = 0; i < 60; ++i) line.Step(label, now += TICK);
         EXPECT_EQ(label.m_strText, "监测过程被终止!");
         EXPECT_EQ(label.m_bVisible, visibleAtStop);
         EXPECT_EQ(line.m_nBlink, 0);
     }
 }
 
-TEST(StatusLine, EvenCountStartsHiddenAndMissingFinalTextRepeatsTheText)
-{
+TEST(StatusLine, EvenCountStartsHiddenAndMissingFinalTextRepeatsTheText) {
     RecordingLabel label;
     StatusLine line;
     line.SetStatus(label, "x", 2, nullptr);
