@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 
@@ -224,14 +225,17 @@ bool CKorvellDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CKorvellDlg::PaintReadout(QWidget* pField) {
     QPainter dc(pField);
-    QRect rc = pField->rect();
+    const QRect rc = pField->rect();
     dc.fillRect(rc, Qt::black);
-    dc.setFont(ReadoutFont());
+    const QFont font = ReadoutFont();
+    dc.setFont(font);
     dc.setPen(Qt::white);
-    rc.setTop(rc.top() + READOUT_TEXT_TOP_OFFSET);
-    dc.drawText(
-        rc, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextIncludeTrailingSpaces,
-        QString::asprintf("%d ", m_nPressure));
+    // Centred with its trailing space, top-aligned 25 px down: the text cell's top sits there,
+    // so the baseline is one font ascent (the font's own Windows metrics) below it.
+    const QString text = QString::asprintf("%d ", m_nPressure);
+    const int nWidth = QFontMetrics(font).horizontalAdvance(text);
+    const int nBaseline = rc.top() + READOUT_TEXT_TOP_OFFSET + GetTextMetrics(font).tmAscent;
+    dc.drawText(QPoint(rc.left() + (rc.width() - nWidth) / 2, nBaseline), text);
     m_bReadoutStale = false;
 }
 
