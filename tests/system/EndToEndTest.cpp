@@ -1,0 +1,198 @@
+// The whole program in one process against the sensor simulator on a pseudo-terminal: the main
+// window offscreen, driven by clicks, reading a real stream; and the line pulled from under it.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+#include "CKorvellDlg.h"
+#include "DialogBuilder.h"
+#include "MessageBox.h"
+#include "SensorSimProcess.h"
+#include "Tick.h"
+#include "WaitFor.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+// A drop is seen within one event-loop turn; the bound only guards a slow, shared machine.
+constexpr int DROP_WAIT_MS = 15000;
+constexpr DWORD COMMAND_SPACING_MS = 100;
+
+const char START_HEX[] = "F0 2F 01 32";
+const char STOP_HEX[] = "F0 2F 01 33";
+const char ZERO_HEX[] = "F0 2F 01 34";
+
+// What the screen shows of widget w: the window's own backing store, not a fresh paint, so a
+// value that never reached the screen is not found here.
+QImage OnScreen(QWidget* w) {
+    QWidget* top = w->window();
+    const QRect rc(w->mapTo(top, QPoint(0, 0)), w->size());
+    return top->screen()
+        ->grabWindow(top->winId(), rc.x(), rc.y(), rc.width(), rc.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+int CountWhite(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == qRgb(255, 255, 255);
+    return n;
+}
+
+// Processor time this process has used, in seconds.
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxInterceptor([this](const MessageBoxCall& call) { m_boxes.push_back(call); });
+        ASSERT_TRUE(m_tmp.isValid());
+    }
+    void TearDown() override {
+        // The window goes first: it may still hand the sensor a stop frame.
+        m_dlg.reset();
+        m_sim.Stop();
+        SetMessageBoxInterceptor({});
+        qunsetenv("KORVELL_COM1");
+    }
+
+    // Starts the simulator and points COM1 at the given name (default: the line it prints).
+    void StartSim(const QStringList& args, const QString& com1 = QString()) {
+        ASSERT_TRUE(m_sim.Start(args)) << m_sim.ErrorText().toStdString();
+        qputenv("KORVELL_COM1", (com1.isEmpty() ? m_sim.Path() : com1).toLocal8Bit());
+    }
+    void CreateWindow() {
+        m_dlg = std::make_unique<CKorvellDlg>();
+        m_dlg->CreateAndInit();
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    }
+
+    template <class T = QWidget>
+    T* Item(int nID) const {
+        return qobject_cast<T*>(GetDlgItem(m_dlg.get(), nID));
+    }
+    QString Text(int nID) const {
+        if (auto* button = Item<QPushButton>(nID))
+            return button->text();
+        return Item<QLabel>(nID)->text();
+    }
+    // A click as the user makes it. Commands closer than the pacing interval are dropped by
+    // design, so a command click first waits until the previous frame is old enough.
+    void Click(int nID) {
+        ASSERT_EVENTUALLY(GetTickCount() - m_dlg->GetPending().dwSentTick > COMMAND_SPACING_MS,
+                          WAIT_MS);
+        QTest::mouseClick(Item(nID), Qt::LeftButton);
+    }
+    void OpenAndStart() {
+        ASSERT_NO_FATAL_FAILURE(Click(IDC_OPEN_PORT));
+        ASSERT_EQ(Text(IDC_OPEN_PORT), "关闭串口");
+        ASSERT_NO_FATAL_FAILURE(Click(IDC_START));
+        ASSERT_EVENTUALLY(m_dlg->IsObserving(), WAIT_MS);
+    }
+
+    QTemporaryDir m_tmp;
+    SensorSimProcess m_sim;
+    std::unique_ptr<CKorvellDlg> m_dlg;
+    std::vector<MessageBoxCall> m_boxes;
+};
+
+TEST_F(EndToEndTest, ObservationShowsPressureAndTraceUntilStopped) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({}));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    QWidget* field = Item(IDC_PRESSURE);
+    CWaveView& view = m_dlg->GetWaveView();
+    const QImage readoutBefore = OnScreen(field);
+    ASSERT_EQ(CountWhite(OnScreen(&view)), 0);
+
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    EXPECT_GE(m_sim.CountReceived(START_HEX), 1);
+
+    // The simulator's pressure stands far from zero; the readout and the trace follow it.
+    ASSERT_EVENTUALLY(m_dlg->GetPressure() > 500, WAIT_MS);
+    ASSERT_EVENTUALLY(OnScreen(field) != readoutBefore, WAIT_MS);
+    EXPECT_GT(CountWhite(OnScreen(field)), 50);
+    ASSERT_EVENTUALLY(CountWhite(OnScreen(&view)) > 200, WAIT_MS);
+
+    // Zero: the sensor starts its pressure afresh from nothing and keeps streaming.
+    const QImage readoutStreaming = OnScreen(field);
+    ASSERT_NO_FATAL_FAILURE(Click(IDC_ZERO));
+    ASSERT_EVENTUALLY(m_sim.CountReceived(ZERO_HEX) >= 1, WAIT_MS);
+    ASSERT_EVENTUALLY(m_dlg->GetPressure() < 100, WAIT_MS);
+    ASSERT_EVENTUALLY(OnScreen(field) != readoutStreaming, WAIT_MS);
+    ASSERT_EVENTUALLY(m_dlg->IsObserving(), WAIT_MS);
+
+    // Stop: the sensor's stop reply ends the observation.
+    ASSERT_NO_FATAL_FAILURE(Click(IDC_STOP));
+    EXPECT_EQ(Text(IDC_STATUS), "监测过程被终止!");
+    ASSERT_EVENTUALLY(!m_dlg->IsObserving(), WAIT_MS);
+    EXPECT_GE(m_sim.CountReceived(STOP_HEX), 1);
+    EXPECT_EQ(m_dlg->GetPending().byCode, 0) << "the stop reply clears the pending command";
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// The line goes away under a running observation: the window says so on its status line,
+// offers to open again and stays idle; putting the sensor back resumes.
+struct Unplug {
+    const char* name;
+    QStringList simArgs;
+    std::function<void(SensorSimProcess&)> pull;  // null: the simulator drops by itself
+};
+
+void PrintTo(const Unplug& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class UnplugTest : public EndToEndTest, public ::testing::WithParamInterface<Unplug> {};
+
+TEST_P(UnplugTest, LostLineResetsThePortQuietlyAndIdles) {
+    const Unplug& row = GetParam();
+    // A stable name, as a USB adapter keeps its device name when it is plugged back in.
+    const QString link = m_tmp.filePath(QStringLiteral("ttySV4405"));
+    ASSERT_NO_FATAL_FAILURE(
+        StartSim(row.simArgs + QStringList{QStringLiteral("--link"), link}, link));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow());
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+
+    if (row.pull)
+        row.pull(m_sim);
+    ASSERT_EVENTUALLY(Text(IDC_OPEN_PORT) == "打开串口", DROP_WAIT_MS);
+    EXPECT_EQ(Text(IDC_STATUS), "串口连接已断开!");
+    EXPECT_FALSE(m_dlg->IsObserving());
+    EXPECT_FALSE(m_dlg->GetComm().GetPortOpen());
+    EXPECT_FALSE(Item(IDC_START)->isEnabled());
+    EXPECT_TRUE(m_boxes.empty()) << "a lost line is no error to click away";
+
+    // A port left reporting its error spins a core; a closed one costs next to nothing. The
+    // second of event processing is the measuring window, not a wait for anything.
+    const double cpuBefore = CpuSeconds();
+    QTest::qWait(1000);
+    EXPECT_LT(CpuSeconds() - cpuBefore, 0.3);
+
+    // Plugged back in under the same name: open and start work as the first time.
+    m_sim.Stop();
+    ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--link"), link}, link));
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, UnplugTest,
+    ::testing::Values(Unplug{"SensorDropsTheLine", {QStringLiteral("--drop-after"), "3"}, {}},
+                      Unplug{"SimulatorKilled", {}, [](SensorSimProcess& sim) { sim.Kill(); }}),
+    [](const ::testing::TestParamInfo<Unplug>& info) { return std::string(info.param.name); });
+
+}  // namespace
