@@ -23,7 +23,11 @@ done
 WORK=$(mktemp -d)
 PIDS=()
 cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Last started first: the program goes before its display and its simulator.
+  for (( i=${#PIDS[@]}-1; i>=0; i-- )); do
+    kill "${PIDS[i]}" 2>/dev/null || true
+    wait "${PIDS[i]}" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -45,29 +49,52 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
-# No display: a virtual one, and the clicks a person would make.
-for n in $(seq 90 120); do [ -e "/tmp/.X11-unix/X$n" ] || break; done
-Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+# No display: a virtual one, and the clicks a person would make. Every step waits on what it
+# needs (the display, the window, the open port, the start frame at the simulator) with a
+# deadline, so a loaded machine is slower but not wrong.
+die() { echo "$*" >&2; exit 1; }
+# Polls a condition every 0.1 s for at most $1 seconds.
+wait_for() {
+  local limit=$(( $1 * 10 )); shift
+  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# Xvfb picks a free display number itself and writes it once it accepts clients: no race with
+# another virtual display started at the same moment.
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 PIDS+=($!)
-export DISPLAY=":$n"
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+display_ready() { grep -q '^[0-9]' "$WORK/display" 2>/dev/null; }
+wait_for 20 display_ready || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }
+export DISPLAY=":$(head -1 "$WORK/display")"
 
 "$BUILD/korvell" &
 KPID=$!
 PIDS+=($KPID)
 WID=""
-for _ in $(seq 100); do
-  WID=$(xdotool search --name "SV-4405" 2>/dev/null | head -1) && [ -n "$WID" ] && break
-  sleep 0.1
-done
-[ -n "$WID" ] || { echo "Korvell's window did not appear" >&2; exit 1; }
+window_shown() { WID=$(xdotool search --onlyvisible --name "SV-4405" 2>/dev/null | head -1); [ -n "$WID" ]; }
+wait_for 30 window_shown || die "Korvell's window did not appear"
+
+port_open() {
+  local fd
+  for fd in /proc/"$KPID"/fd/*; do [ "$(readlink "$fd" 2>/dev/null)" = "$PTY" ] && return 0; done
+  return 1
+}
+start_received() { grep -q '^F0 2F 01 32' "$WORK/sim.err"; }
 
 # Button centres in window pixels: dialog units x*6/4, y*12/8.
 click() { xdotool mousemove --window "$WID" "$1" "$2" click 1; }
-sleep 0.5
-click 871 441   # 打开设备 (open the port)
-sleep 1.5
-click 871 475   # 开始观察 (start observing)
+# A click that reached no window yet is lost; one that did shows, so try a few times.
+for _ in 1 2 3; do
+  click 871 441   # 打开设备 (open the port)
+  wait_for 5 port_open && break
+done
+port_open || die "Korvell did not open $PTY"
+for _ in 1 2 3; do
+  click 871 475   # 开始观察 (start observing)
+  wait_for 5 start_received && break
+done
+start_received || die "the simulator received no start command"
 sleep "$SECONDS_TO_WAIT"
 import -window "$WID" "$SHOT"
 echo "Screenshot: $SHOT"
