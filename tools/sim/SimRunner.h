@@ -1,0 +1,45 @@
+// The simulator's single-threaded loop: read commands, answer them, stream data replies at
+// their absolute times, and write only what the line takes.
+#pragma once
+
+#include <csignal>
+
+#include "CommandParser.h"
+#include "FaultInjector.h"
+#include "OutputQueue.h"
+#include "SensorDevice.h"
+#include "SimCounters.h"
+#include "SimLine.h"
+#include "SimOptions.h"
+#include "StreamPacer.h"
+
+class SimRunner {
+public:
+    SimRunner(const SimOptions& opt, SimLine& line, double dNow);
+
+    // Runs until *pStop turns non-zero, the line drops on request, or the line is lost.
+    // Signals that set *pStop must be blocked on entry; they are let in only while waiting.
+    // Returns the exit status: 0, or 1 when the line was lost.
+    int Run(const volatile std::sig_atomic_t* pStop, const sigset_t& waitMask);
+
+    const SimCounters& Counters() const { return m_counters; }
+
+private:
+    bool ReadCommands(double dNow);
+    void OnCommand(const Command& cmd, double dNow);
+    void QueueDueReplies(double dNow);
+    bool Flush(double dNow);
+    // Completes a frame that is partly written, so stopping never leaves half a frame.
+    void FinishFrame();
+
+    const SimOptions& m_opt;
+    SimLine& m_line;
+    CommandParser m_parser;
+    SensorDevice m_device;
+    StreamPacer m_pacer;
+    FaultInjector m_faults;
+    OutputQueue m_queue;
+    SimCounters m_counters;
+    double m_dDropAt;
+    bool m_bLineFull = false;  // the last write was cut short by the line, not by its pace
+};

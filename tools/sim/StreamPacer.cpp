@@ -1,0 +1,52 @@
+#include "StreamPacer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "SimOptions.h"
+
+StreamPacer::StreamPacer(double dRate, int nWritesPerSecond, double dOrigin)
+    : m_dRate(dRate),
+      m_dWritesPerSecond(nWritesPerSecond),
+      m_dOrigin(dOrigin),
+      m_dRefilled(dOrigin) {
+    // One write's worth of line time plus up to 10 ms of slack for a late wake-up: enough to
+    // keep pace, too little to ever push a second's output past the line rate.
+    const double perWrite = LINE_BYTES_PER_SECOND / m_dWritesPerSecond;
+    m_dCapacity = std::max(64.0, perWrite + std::min(perWrite, LINE_BYTES_PER_SECOND / 100.0));
+    m_dTokens = m_dCapacity;
+}
+
+void StreamPacer::Start(double dNow) {
+    if (m_bStreaming)
+        return;
+    m_bStreaming = true;
+    m_dStart = dNow;
+    m_nNext = 0;
+}
+
+bool StreamPacer::TakeDue(double dNow, double& dSampleTime) {
+    if (!m_bStreaming)
+        return false;
+    // Reply k is due at start + k / rate: counted from the start, never from the previous
+    // write, so late wake-ups do not add up and the long-run rate stays exact.
+    const double due = std::floor((dNow - m_dStart) * m_dRate) + 1.0;
+    if (static_cast<double>(m_nNext) >= due)
+        return false;
+    dSampleTime = m_dStart + static_cast<double>(m_nNext) / m_dRate;
+    ++m_nNext;
+    return true;
+}
+
+double StreamPacer::NextTick(double dNow) const {
+    const double n = std::floor((dNow - m_dOrigin) * m_dWritesPerSecond) + 1.0;
+    return m_dOrigin + n / m_dWritesPerSecond;
+}
+
+std::size_t StreamPacer::LineBudget(double dNow) {
+    if (dNow > m_dRefilled) {
+        m_dTokens = std::min(m_dCapacity, m_dTokens + (dNow - m_dRefilled) * LINE_BYTES_PER_SECOND);
+        m_dRefilled = dNow;
+    }
+    return m_dTokens >= 1.0 ? static_cast<std::size_t>(m_dTokens) : 0;
+}

@@ -1,0 +1,84 @@
+// korvell-sensor-sim: plays an SV-4405 pulse sensor on a pseudo-terminal or a serial device.
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
+#include "MonoClock.h"
+#include "SimCounters.h"
+#include "SimLine.h"
+#include "SimOptions.h"
+#include "SimRunner.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_nStop = 0;
+
+void OnStopSignal(int) {
+    g_nStop = 1;
+}
+
+// SIGINT and SIGTERM are held back except while the loop waits, so a signal can never slip in
+// between the check of the flag and the wait.
+void InstallSignals(sigset_t& waitMask) {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigprocmask(SIG_BLOCK, &block, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SimOptions opt;
+    std::string strError;
+    if (!ParseOptions(argc, argv, opt, strError)) {
+        std::fprintf(stderr, "korvell-sensor-sim: %s\nTry --help.\n", strError.c_str());
+        return 2;
+    }
+    if (opt.bHelp) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    const double dAsked = opt.dRate;
+    if (CapRateToLine(opt))
+        std::fprintf(stderr,
+                     "korvell-sensor-sim: --rate %g is more than 256000 baud 8N1 carries; "
+                     "capped at %d data replies per second\n",
+                     dAsked, MAX_DATA_RATE);
+
+    sigset_t waitMask;
+    InstallSignals(waitMask);
+
+    SimLine line;
+    const bool bOpen = opt.strDevice.empty() ? line.CreatePseudoTerminal(opt.strLink, strError)
+                                             : line.OpenDevice(opt.strDevice, strError);
+    if (!bOpen) {
+        std::fprintf(stderr, "korvell-sensor-sim: %s\n", strError.c_str());
+        return 1;
+    }
+    std::printf("%s\n", line.Path().c_str());
+    std::fflush(stdout);
+
+    SimRunner runner(opt, line, MonoNow());
+    const int status = runner.Run(&g_nStop, waitMask);
+    line.Close();
+
+    PrintCounters(runner.Counters(), stderr);
+    if (!opt.strStatsFile.empty() &&
+        !WriteStatsFile(runner.Counters(), opt.strStatsFile, strError)) {
+        std::fprintf(stderr, "korvell-sensor-sim: %s\n", strError.c_str());
+        return 1;
+    }
+    return status;
+}
