@@ -10,10 +10,12 @@ StreamPacer::StreamPacer(double dRate, int nWritesPerSecond, double dOrigin)
       m_dWritesPerSecond(nWritesPerSecond),
       m_dOrigin(dOrigin),
       m_dRefilled(dOrigin) {
-    // One write's worth of line time plus up to 10 ms of slack for a late wake-up: enough to
-    // keep pace, too little to ever push a second's output past the line rate.
+    // One write's worth of line time plus up to 20 ms for a late wake-up, as a UART's FIFO
+    // would hold: a busy machine delays our writes by that much, and time the line lost then
+    // could never be made up at the top rate. A catch-up burst stays within 3 % of a second's
+    // line rate, and the long-run rate never exceeds it.
     const double perWrite = LINE_BYTES_PER_SECOND / m_dWritesPerSecond;
-    m_dCapacity = std::max(64.0, perWrite + std::min(perWrite, LINE_BYTES_PER_SECOND / 100.0));
+    m_dCapacity = std::max(64.0, perWrite + std::min(perWrite, LINE_BYTES_PER_SECOND / 50.0));
     m_dTokens = m_dCapacity;
 }
 

@@ -20,8 +20,8 @@ public:
     // The next write time on the grid of writes, strictly after dNow.
     double NextTick(double dNow) const;
 
-    // Bytes the line can carry now: the time since the last write at 25,600 bytes/s, with
-    // about one write's worth kept in hand.
+    // Bytes the line can carry now: the time since the last write at 25,600 bytes/s, at most
+    // one write's worth and 20 ms more.
     std::size_t LineBudget(double dNow);
     void SpendLine(std::size_t nBytes) { m_dTokens -= static_cast<double>(nBytes); }
 
