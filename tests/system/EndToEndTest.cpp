@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int WAIT_MS = 10000;
-// A drop is seen within one event-loop turn; the bound only guards a slow, shared machine.
+// The simulator drops its line a few seconds after it starts; the rest is for a busy machine.
 constexpr int DROP_WAIT_MS = 15000;
 constexpr DWORD COMMAND_SPACING_MS = 100;
 
@@ -146,53 +146,48 @@ TEST_F(EndToEndTest, ObservationShowsPressureAndTraceUntilStopped) {
 
 // The line goes away under a running observation: the window says so on its status line,
 // offers to open again and stays idle; putting the sensor back resumes.
-struct Unplug {
-    const char* name;
-    QStringList simArgs;
-    std::function<void(SensorSimProcess&)> pull;  // null: the simulator drops by itself
-};
-
-void PrintTo(const Unplug& row, std::ostream* os) {
-    *os << row.name;
-}
-
-class UnplugTest : public EndToEndTest, public ::testing::WithParamInterface<Unplug> {};
-
-TEST_P(UnplugTest, LostLineResetsThePortQuietlyAndIdles) {
-    const Unplug& row = GetParam();
+TEST_F(EndToEndTest, LostLineResetsThePortQuietlyAndIdles) {
+    const struct {
+        const char* name;
+        QStringList simArgs;
+        std::function<void(SensorSimProcess&)> pull;  // null: the simulator drops by itself
+    } rows[] = {
+        {"the sensor drops the line", {QStringLiteral("--drop-after"), QStringLiteral("3")}, {}},
+        {"the simulator is killed", {}, [](SensorSimProcess& sim) { sim.Kill(); }},
+    };
     // A stable name, as a USB adapter keeps its device name when it is plugged back in.
     const QString link = m_tmp.filePath(QStringLiteral("ttySV4405"));
-    ASSERT_NO_FATAL_FAILURE(
-        StartSim(row.simArgs + QStringList{QStringLiteral("--link"), link}, link));
-    ASSERT_NO_FATAL_FAILURE(CreateWindow());
-    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_dlg.reset();
+        m_sim.Stop();
+        m_boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(
+            StartSim(row.simArgs + QStringList{QStringLiteral("--link"), link}, link));
+        ASSERT_NO_FATAL_FAILURE(CreateWindow());
+        ASSERT_NO_FATAL_FAILURE(OpenAndStart());
 
-    if (row.pull)
-        row.pull(m_sim);
-    ASSERT_EVENTUALLY(Text(IDC_OPEN_PORT) == "打开串口", DROP_WAIT_MS);
-    EXPECT_EQ(Text(IDC_STATUS), "串口连接已断开!");
-    EXPECT_FALSE(m_dlg->IsObserving());
-    EXPECT_FALSE(m_dlg->GetComm().GetPortOpen());
-    EXPECT_FALSE(Item(IDC_START)->isEnabled());
-    EXPECT_TRUE(m_boxes.empty()) << "a lost line is no error to click away";
+        if (row.pull)
+            row.pull(m_sim);
+        ASSERT_EVENTUALLY(Text(IDC_OPEN_PORT) == "打开串口", DROP_WAIT_MS);
+        EXPECT_EQ(Text(IDC_STATUS), "串口连接已断开!");
+        EXPECT_FALSE(m_dlg->IsObserving());
+        EXPECT_FALSE(m_dlg->GetComm().GetPortOpen());
+        EXPECT_FALSE(Item(IDC_START)->isEnabled());
+        EXPECT_TRUE(m_boxes.empty()) << "a lost line is no error to click away";
 
-    // A port left reporting its error spins a core; a closed one costs next to nothing. The
-    // second of event processing is the measuring window, not a wait for anything.
-    const double cpuBefore = CpuSeconds();
-    QTest::qWait(1000);
-    EXPECT_LT(CpuSeconds() - cpuBefore, 0.3);
+        // A port left reporting its error spins a core; a closed one costs next to nothing.
+        // The second of event processing is the measuring window, not a wait for anything.
+        const double cpuBefore = CpuSeconds();
+        QTest::qWait(1000);
+        EXPECT_LT(CpuSeconds() - cpuBefore, 0.3);
 
-    // Plugged back in under the same name: open and start work as the first time.
-    m_sim.Stop();
-    ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--link"), link}, link));
-    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
-    EXPECT_TRUE(m_boxes.empty());
+        // Plugged back in under the same name: open and start work as the first time.
+        m_sim.Stop();
+        ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--link"), link}, link));
+        ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+        EXPECT_TRUE(m_boxes.empty());
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, UnplugTest,
-    ::testing::Values(Unplug{"SensorDropsTheLine", {QStringLiteral("--drop-after"), "3"}, {}},
-                      Unplug{"SimulatorKilled", {}, [](SensorSimProcess& sim) { sim.Kill(); }}),
-    [](const ::testing::TestParamInfo<Unplug>& info) { return std::string(info.param.name); });
 
 }  // namespace
