@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "PseudoTerminal.h"
 #include "SimProcess.h"
 
 namespace {
@@ -82,6 +83,25 @@ TEST(SimLifecycle, DroppedLineHangsUpTheReader) {
     struct stat st {};
     EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link outlived the line";
     rmdir(dir);
+}
+
+// On a line it is given, the simulator answers as on its own, and a line that goes away ends
+// it with an error rather than a spin.
+TEST(SimLifecycle, PlaysOnAGivenDeviceUntilItIsLost) {
+    PseudoTerminal far;
+    ASSERT_TRUE(far.IsOpen());
+    SimProcess sim({"--device", far.SlavePath()}, false);
+    ASSERT_TRUE(sim.Started());
+    EXPECT_EQ(sim.Path(), far.SlavePath());
+    ASSERT_TRUE(far.Write(CommandFrame('1')));
+    const std::vector<unsigned char> reply = far.Read(8, 2000ms);
+    ASSERT_EQ(reply.size(), 8u);
+    EXPECT_EQ(reply[3], '1');
+
+    far.CloseMaster();
+    EXPECT_EQ(sim.WaitExit(3s), 1);
+    EXPECT_NE(sim.Stderr().find("the line was lost"), std::string::npos) << sim.Stderr();
+    EXPECT_EQ(sim.Stats()["replies_sent"], 1);
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ using namespace std::chrono_literals;
 
 class SimProcess {
 public:
-    // Starts the simulator with args (the stats file is added) and opens the line it prints.
-    explicit SimProcess(const std::vector<std::string>& args = {}) {
+    // Starts the simulator with args (the stats file is added) and, unless told not to, opens
+    // the line it prints.
+    explicit SimProcess(const std::vector<std::string>& args = {}, bool bOpenLine = true) {
         char dir[] = "/tmp/korvell-sim-test-XXXXXX";
         if (!mkdtemp(dir))
             return;
@@ -42,7 +43,7 @@ public:
         if (m_pid <= 0)
             return;
         m_strPath = ReadLine(m_fdOut, 5s);
-        if (m_strPath.empty())
+        if (m_strPath.empty() || !bOpenLine)
             return;
         m_fd = open(m_strPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         termios tio{};
@@ -72,6 +73,7 @@ public:
     SimProcess& operator=(const SimProcess&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
+    bool Started() const { return !m_strPath.empty(); }
     const std::string& Path() const { return m_strPath; }
     const std::string& Dir() const { return m_strDir; }
     std::string StatsPath() const { return m_strDir + "/stats"; }
@@ -194,6 +196,9 @@ private:
         posix_spawn_file_actions_addclose(&actions, pipeOut[0]);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, strErrPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // Nothing else of the test's goes with it: a copy of a line's far end held by the
+        // child would keep that line from ever hanging up.
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -35,8 +35,7 @@ void LogCommand(const Command& cmd, bool bIgnored) {
 }  // namespace
 
 SimRunner::SimRunner(const SimOptions& opt, SimLine& line, double dNow)
-    : m_opt(opt),
-      m_line(line),
+    : m_line(line),
       m_device(opt, dNow),
       m_pacer(opt.dRate, opt.nWritesPerSecond, dNow),
       m_faults(opt.dNoise, opt.dBadChecksum, opt.bSplit, opt.nSeed + 2),

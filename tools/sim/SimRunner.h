@@ -32,7 +32,6 @@ private:
     // Completes a frame that is partly written, so stopping never leaves half a frame.
     void FinishFrame();
 
-    const SimOptions& m_opt;
     SimLine& m_line;
     CommandParser m_parser;
     SensorDevice m_device;
