@@ -18,6 +18,7 @@
 #include "FakeTick.h"
 #include "MessageBox.h"
 #include "PseudoTerminal.h"
+#include "WaitFor.h"
 #include "resource.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(MainWindowTest, SetUpShowsTheStartingState) {
         EXPECT_FALSE(Item(nID)->isEnabled()) << nID;
 
     m_dlg->activateWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Item(IDC_OPEN_PORT), 2000);
+    EXPECT_EVENTUALLY(QApplication::focusWidget() == Item(IDC_OPEN_PORT), 2000);
 }
 
 TEST_F(MainWindowTest, AboutBoxComesFromTheContextMenuOutsideTheView) {
@@ -211,7 +212,7 @@ TEST_F(MainWindowTest, ReadoutRepaintsAfter200msAndNeverKeepsAStaleValue) {
     // No further reply comes: the timer shows the waiting value once the limit has passed.
     tick.Advance(1);
     m_dlg->OnTimer(IDT_TICK);
-    QTRY_VERIFY_WITH_TIMEOUT(fieldPaints.m_nPaints > before, 2000);
+    EXPECT_EVENTUALLY(fieldPaints.m_nPaints > before, 2000);
 
     // A reply more than 200 ms after the latest paint repaints by itself.
     const int afterMend = fieldPaints.m_nPaints;
@@ -219,7 +220,7 @@ TEST_F(MainWindowTest, ReadoutRepaintsAfter200msAndNeverKeepsAStaleValue) {
     const unsigned char max[4] = {0xFF, 0xFF, 0, 0};
     m_dlg->OnMeasurement(max, 4);
     EXPECT_EQ(m_dlg->GetPressure(), 65535);
-    QTRY_VERIFY_WITH_TIMEOUT(fieldPaints.m_nPaints > afterMend, 2000);
+    EXPECT_EVENTUALLY(fieldPaints.m_nPaints > afterMend, 2000);
 }
 
 TEST_F(MainWindowTest, ReadoutDrawsTheNumberWhiteOnBlack) {
@@ -286,10 +287,10 @@ TEST_F(MainWindowTest, OpeningNeedsAChosenExistingPort) {
 TEST_F(MainWindowTest, PulledCableResetsThePortButtonAndReopens) {
     OpenCom1();
     ASSERT_TRUE(m_pty.Write(DataReply(1000, 500)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_dlg->IsObserving(), 3000);
+    ASSERT_EVENTUALLY(m_dlg->IsObserving(), 3000);
 
     m_pty.CloseMaster();
-    QTRY_COMPARE_WITH_TIMEOUT(Item<QPushButton>(IDC_OPEN_PORT)->text(), QString("打开串口"), 3000);
+    ASSERT_EVENTUALLY(Item<QPushButton>(IDC_OPEN_PORT)->text() == "打开串口", 3000);
     EXPECT_FALSE(m_dlg->IsObserving());
     EXPECT_FALSE(m_dlg->GetComm().GetPortOpen());
     EXPECT_EQ(StatusText(), "串口连接已断开!");
@@ -330,7 +331,7 @@ TEST_F(MainWindowTest, EveryWayOutWhileObservingSendsStop) {
         static_cast<QPushButton*>(GetDlgItem(&dlg, IDC_OPEN_PORT))->click();
         ASSERT_TRUE(dlg.GetComm().GetPortOpen());
         ASSERT_TRUE(pty.Write(DataReply(1000, 500)));
-        QTRY_VERIFY_WITH_TIMEOUT(dlg.IsObserving(), 3000);
+        ASSERT_EVENTUALLY(dlg.IsObserving(), 3000);
 
         way.leave(dlg);
         EXPECT_FALSE(dlg.isVisible());
