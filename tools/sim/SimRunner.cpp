@@ -64,8 +64,12 @@ int SimRunner::Run(const volatile std::sig_atomic_t* pStop, const sigset_t& wait
             return 1;
         }
         now = MonoNow();
+        // A hang-up with nothing left to read is the end of the line; waiting on it again
+        // would return at once, for ever.
+        const bool bGone =
+            (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN);
         if (r > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-            if (!ReadCommands(now)) {
+            if (bGone || !ReadCommands(now)) {
                 std::fprintf(stderr, "korvell-sensor-sim: the line was lost\n");
                 return 1;
             }
