@@ -37,7 +37,8 @@ public:
         if (!mkdtemp(dir))
             return;
         m_strDir = dir;
-        std::vector<std::string> argv = {KORVELL_SENSOR_SIM, "--stats-file", StatsPath()};
+        std::vector<std::string> argv = {KORVELL_SENSOR_SIM, "--stats-file", StatsPath(),
+                                         "--timestamps-file", TimestampsPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         m_pid = Spawn(argv, m_strDir + "/stderr", &m_fdOut);
         if (m_pid <= 0)
@@ -64,6 +65,7 @@ public:
         }
         if (!m_strDir.empty()) {
             std::remove(StatsPath().c_str());
+            std::remove(TimestampsPath().c_str());
             std::remove((m_strDir + "/stderr").c_str());
             std::remove((m_strDir + "/link").c_str());
             rmdir(m_strDir.c_str());
@@ -77,6 +79,7 @@ public:
     const std::string& Path() const { return m_strPath; }
     const std::string& Dir() const { return m_strDir; }
     std::string StatsPath() const { return m_strDir + "/stats"; }
+    std::string TimestampsPath() const { return m_strDir + "/timestamps"; }
 
     bool Send(const std::vector<unsigned char>& bytes) {
         return write(m_fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
@@ -147,6 +150,20 @@ public:
                 stats[line.substr(0, eq)] = std::stoll(line.substr(eq + 1));
         }
         return stats;
+    }
+
+    // The simulator's record of valid data replies sent: time, pressure, sample.
+    struct Sent {
+        long long nNs;
+        unsigned nPressure;
+        unsigned nSample;
+    };
+    std::vector<Sent> SentLog() const {
+        std::vector<Sent> sent;
+        std::istringstream in(ReadFile(TimestampsPath()));
+        Sent s{};
+        while (in >> s.nNs >> s.nPressure >> s.nSample) sent.push_back(s);
+        return sent;
     }
 
     const ReplyScanner& Scanner() const { return m_scanner; }

@@ -160,6 +160,23 @@ TEST(SimStream, FaultsLoseNoValidFrame) {
     EXPECT_GT(stats["noise_bytes"], 0);
     EXPECT_GT(stats["bad_checksums"], 0);
     EXPECT_GT(sim.ReadsEndingMidFrame(), 0u) << "no frame was split across writes";
+
+    // The record of what was sent names exactly the valid replies that arrived, in order.
+    const auto sent = sim.SentLog();
+    std::vector<const ScannedReply*> valid;
+    for (const ScannedReply& r : scan.Replies()) {
+        if (r.byCode == '2' && r.bChecksumOk)
+            valid.push_back(&r);
+    }
+    ASSERT_EQ(sent.size(), valid.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].nPressure, valid[i]->wPressure);
+        EXPECT_EQ(sent[i].nSample, valid[i]->wSample);
+        if (i > 0) {
+            EXPECT_GE(sent[i].nNs, sent[i - 1].nNs);
+        }
+    }
 }
 
 // A reader a second behind: one write of a second's output is more than a pseudo-terminal

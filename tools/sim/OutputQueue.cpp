@@ -10,15 +10,23 @@ void OutputQueue::Append(const unsigned char* bytes, std::size_t count, Chunk ki
     }
     m_buf.insert(m_buf.end(), bytes, bytes + count);
     m_nAppended += count;
-    m_markers.push_back({m_nAppended, count, kind});
+    Marker m{m_nAppended, count, kind, {}};
+    // Kept apart from the bytes: a frame's first bytes may be given back before its last
+    // byte is written.
+    if (kind == Chunk::ValidData && count >= 8) {
+        for (int i = 0; i < 4; ++i) m.abyData[i] = bytes[4 + i];
+    }
+    m_markers.push_back(m);
 }
 
-void OutputQueue::Consume(std::size_t count, SimCounters& counters) {
+void OutputQueue::Consume(std::size_t count, SimCounters& counters, ReplyLog* pLog, double dNow) {
     m_nHead += count;
     m_nWritten += count;
     counters.nBytesWritten += count;
     while (!m_markers.empty() && m_markers.front().nEnd <= m_nWritten) {
         Count(m_markers.front(), counters);
+        if (pLog && m_markers.front().kind == Chunk::ValidData)
+            pLog->Record(dNow, m_markers.front().abyData);
         m_markers.pop_front();
     }
     if (m_nHead == m_buf.size()) {

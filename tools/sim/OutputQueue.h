@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "ReplyLog.h"
 #include "SimCounters.h"
 
 enum class Chunk { Noise, ValidData, BadData, Reply };
@@ -17,8 +18,10 @@ public:
 
     std::size_t Size() const { return m_buf.size() - m_nHead; }
     const unsigned char* Data() const { return m_buf.data() + m_nHead; }
-    // The first count bytes went out; chunks completed by them are added to the counters.
-    void Consume(std::size_t count, SimCounters& counters);
+    // The first count bytes went out at dNow; chunks completed by them are added to the
+    // counters, and valid data replies to the log when there is one.
+    void Consume(std::size_t count, SimCounters& counters, ReplyLog* pLog = nullptr,
+                 double dNow = 0);
     // Bytes left of a chunk partly written; 0 when the line stands between chunks.
     std::size_t BytesToChunkEnd() const;
 
@@ -27,6 +30,7 @@ private:
         std::uint64_t nEnd;  // offset after the chunk's last byte, counted from the start
         std::uint64_t nSize;
         Chunk kind;
+        unsigned char abyData[4];  // a data reply's four data bytes
     };
     static void Count(const Marker& m, SimCounters& counters);
 

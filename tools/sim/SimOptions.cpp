@@ -21,6 +21,7 @@ enum OptionId {
     OPT_DROP_AFTER,
     OPT_SEED,
     OPT_STATS_FILE,
+    OPT_TIMESTAMPS_FILE,
     OPT_HELP,
 };
 
@@ -37,6 +38,7 @@ const option LONG_OPTIONS[] = {
     {"drop-after", required_argument, nullptr, OPT_DROP_AFTER},
     {"seed", required_argument, nullptr, OPT_SEED},
     {"stats-file", required_argument, nullptr, OPT_STATS_FILE},
+    {"timestamps-file", required_argument, nullptr, OPT_TIMESTAMPS_FILE},
     {"help", no_argument, nullptr, OPT_HELP},
     {nullptr, 0, nullptr, 0},
 };
@@ -62,6 +64,9 @@ bool ParseValue(int id, const char* arg, SimOptions& opt, std::string& strError)
             break;
         case OPT_STATS_FILE:
             opt.strStatsFile = arg;
+            break;
+        case OPT_TIMESTAMPS_FILE:
+            opt.strTimestampsFile = arg;
             break;
         case OPT_SPLIT:
             opt.bSplit = true;
@@ -187,6 +192,11 @@ const char* UsageText() {
            "                          back in; with --link PATH the same path comes back.\n"
            "  --seed N                seed of every random choice (default 4405)\n"
            "  --stats-file PATH       write the counters at exit as key=value lines\n"
+           "  --timestamps-file PATH  as each valid data reply is written whole, append a\n"
+           "                          line: the CLOCK_MONOTONIC time in nanoseconds when\n"
+           "                          the write that finished it returned, its pressure and\n"
+           "                          its sample (flushed after each write, so it can be\n"
+           "                          followed while the simulator runs)\n"
            "  --help                  show this text\n"
            "\n"
            "Each command frame received is written to standard error in hex, one line each\n"

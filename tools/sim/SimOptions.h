@@ -11,11 +11,12 @@ constexpr int DATA_REPLY_BYTES = 9;
 constexpr int MAX_DATA_RATE = static_cast<int>(LINE_BYTES_PER_SECOND) / DATA_REPLY_BYTES;
 
 struct SimOptions {
-    std::string strDevice;     // empty: create a pseudo-terminal
-    std::string strLink;       // symbolic link to the pseudo-terminal, for a stable path
-    std::string strStatsFile;  // counters as key=value lines at exit
-    double dRate = 250.0;      // data replies per second
-    double dHeartRate = 72.0;  // beats per minute
+    std::string strDevice;          // empty: create a pseudo-terminal
+    std::string strLink;            // symbolic link to the pseudo-terminal, for a stable path
+    std::string strStatsFile;       // counters as key=value lines at exit
+    std::string strTimestampsFile;  // a line per valid data reply as it leaves
+    double dRate = 250.0;           // data replies per second
+    double dHeartRate = 72.0;       // beats per minute
     int nWritesPerSecond = 100;
     double dNoise = 0.0;        // probability of noise bytes before a frame
     double dBadChecksum = 0.0;  // probability of a wrong checksum in a data reply

@@ -139,7 +139,9 @@ bool SimRunner::Flush(double dNow) {
     const long n = m_line.Write(m_queue.Data(), nWant);
     if (n < 0)
         return false;
-    m_queue.Consume(static_cast<std::size_t>(n), m_counters);
+    m_queue.Consume(static_cast<std::size_t>(n), m_counters, m_pReplyLog, MonoNow());
+    if (m_pReplyLog)
+        m_pReplyLog->Flush();
     m_pacer.SpendLine(static_cast<std::size_t>(n));
     m_bLineFull = static_cast<std::size_t>(n) < nWant;
     return true;
@@ -155,7 +157,7 @@ void SimRunner::FinishFrame() {
         const long n = m_line.Write(m_queue.Data(), nLeft);
         if (n < 0)
             return;
-        m_queue.Consume(static_cast<std::size_t>(n), m_counters);
+        m_queue.Consume(static_cast<std::size_t>(n), m_counters, m_pReplyLog, MonoNow());
         if (n == 0)
             m_line.WaitWritable(deadline - now);
     }

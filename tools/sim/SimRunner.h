@@ -7,6 +7,7 @@
 #include "CommandParser.h"
 #include "FaultInjector.h"
 #include "OutputQueue.h"
+#include "ReplyLog.h"
 #include "SensorDevice.h"
 #include "SimCounters.h"
 #include "SimLine.h"
@@ -23,6 +24,7 @@ public:
     int Run(const volatile std::sig_atomic_t* pStop, const sigset_t& waitMask);
 
     const SimCounters& Counters() const { return m_counters; }
+    void SetReplyLog(ReplyLog* pLog) { m_pReplyLog = pLog; }
 
 private:
     bool ReadCommands(double dNow);
@@ -40,5 +42,6 @@ private:
     OutputQueue m_queue;
     SimCounters m_counters;
     double m_dDropAt;
+    ReplyLog* m_pReplyLog = nullptr;
     bool m_bLineFull = false;  // the last write was cut short by the line, not by its pace
 };

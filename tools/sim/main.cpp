@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MonoClock.h"
+#include "ReplyLog.h"
 #include "SimCounters.h"
 #include "SimLine.h"
 #include "SimOptions.h"
@@ -70,7 +71,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", line.Path().c_str());
     std::fflush(stdout);
 
+    ReplyLog replyLog;
+    if (!opt.strTimestampsFile.empty() && !replyLog.Open(opt.strTimestampsFile, strError)) {
+        std::fprintf(stderr, "korvell-sensor-sim: %s\n", strError.c_str());
+        return 1;
+    }
     SimRunner runner(opt, line, MonoNow());
+    runner.SetReplyLog(&replyLog);
     const int status = runner.Run(&g_nStop, waitMask);
     line.Close();
 
