@@ -21,9 +21,8 @@ constexpr qint64 MAX_IN_BUFFER_COUNT = 32767;  // InBufferCount is a short
 
 QString SettingsHint(const QString& text) {
     return QStringLiteral(
-               "invalid Settings \"%1\": expected \"baud,parity,data,stop\" such as "
-               "\"256000,n,8,1\" (parity n, e, o, m or s; 5 to 8 data bits; 1, 1.5 "
-               "or 2 stop bits)")
+               "串口参数“%1”无效：应为“波特率,校验,数据位,停止位”，例如“256000,n,8,1”"
+               "（校验 n、e、o、m 或 s；数据位 5 到 8；停止位 1、1.5 或 2）")
         .arg(text);
 }
 
@@ -92,10 +91,9 @@ void CMSComm::Fail(const QString& what) const {
 
 void CMSComm::SetCommPort(short port) {
     if (m_port.isOpen())
-        Fail(DescribePort(m_nCommPort) + QStringLiteral(": the port number cannot change while "
-                                                        "the port is open"));
+        Fail(DescribePort(m_nCommPort) + QStringLiteral("：串口打开时不能更改端口号"));
     if (port < 1)
-        Fail(QStringLiteral("invalid port number %1: ports are numbered from 1").arg(port));
+        Fail(QStringLiteral("端口号 %1 无效：端口号从 1 开始").arg(port));
     m_nCommPort = port;
 }
 
@@ -111,40 +109,39 @@ void CMSComm::SetRTSEnable(bool enable) {
 
 void CMSComm::SetInBufferSize(short size) {
     if (m_port.isOpen())
-        Fail(DescribePort(m_nCommPort) + QStringLiteral(": the receive buffer size cannot change "
-                                                        "while the port is open"));
+        Fail(DescribePort(m_nCommPort) + QStringLiteral("：串口打开时不能更改接收缓冲区大小"));
     if (size < 1)
-        Fail(QStringLiteral("invalid receive buffer size %1").arg(size));
+        Fail(QStringLiteral("接收缓冲区大小 %1 无效").arg(size));
     m_nInBufferSize = size;
 }
 
 void CMSComm::SetOutBufferSize(short size) {
     if (size < 1)
-        Fail(QStringLiteral("invalid transmit buffer size %1").arg(size));
+        Fail(QStringLiteral("发送缓冲区大小 %1 无效").arg(size));
     m_nOutBufferSize = size;
 }
 
 void CMSComm::SetInputLen(short length) {
     if (length < 0)
-        Fail(QStringLiteral("invalid InputLen %1").arg(length));
+        Fail(QStringLiteral("InputLen %1 无效").arg(length));
     m_nInputLen = length;
 }
 
 void CMSComm::SetRThreshold(short threshold) {
     if (threshold < 0)
-        Fail(QStringLiteral("invalid RThreshold %1").arg(threshold));
+        Fail(QStringLiteral("RThreshold %1 无效").arg(threshold));
     m_nRThreshold = threshold;
 }
 
 void CMSComm::SetSThreshold(short threshold) {
     if (threshold < 0)
-        Fail(QStringLiteral("invalid SThreshold %1").arg(threshold));
+        Fail(QStringLiteral("SThreshold %1 无效").arg(threshold));
     m_nSThreshold = threshold;
 }
 
 void CMSComm::SetInputMode(long mode) {
     if (mode != 0 && mode != 1)
-        Fail(QStringLiteral("invalid InputMode %1: 0 (text) or 1 (binary)").arg(mode));
+        Fail(QStringLiteral("InputMode %1 无效：应为 0（文本）或 1（二进制）").arg(mode));
     m_nInputMode = mode;
 }
 
@@ -203,17 +200,17 @@ int CMSComm::GetInput(unsigned char* dest, int maxBytes) {
 
 void CMSComm::SetOutput(const unsigned char* bytes, int count) {
     if (!m_port.isOpen())
-        Fail(DescribePort(m_nCommPort) + QStringLiteral(": cannot send, the port is not open"));
+        Fail(DescribePort(m_nCommPort) + QStringLiteral("：串口未打开，无法发送"));
     if (bytes == nullptr || count <= 0)
         return;
     if (m_port.write(reinterpret_cast<const char*>(bytes), count) != count)
         Fail(DescribePort(m_nCommPort) +
-             QStringLiteral(": cannot send (%1)").arg(m_port.errorString()));
+             QStringLiteral("：发送失败（%1）").arg(m_port.errorString()));
     // Out now rather than when the event loop next turns: the caller may block it (the
     // port-opening wait) right after a command.
     m_port.flush();
     if (!m_port.isOpen())
-        Fail(DescribePort(m_nCommPort) + QStringLiteral(": the device went away while sending"));
+        Fail(DescribePort(m_nCommPort) + QStringLiteral("：发送时设备已断开"));
 }
 
 short CMSComm::GetCommEvent() {
@@ -226,7 +223,7 @@ void CMSComm::OpenPort() {
     const QString strPath = ResolvePortName(m_nCommPort);
     const QString strPort = DescribePort(m_nCommPort);
     if (!QFileInfo::exists(strPath))
-        Fail(strPort + QStringLiteral(": device not found"));
+        Fail(strPort + QStringLiteral("：找不到设备"));
 #ifdef Q_OS_UNIX
     const bool bNoAccess =
         ::access(QFile::encodeName(strPath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
@@ -234,19 +231,19 @@ void CMSComm::OpenPort() {
     const bool bNoAccess = false;
 #endif
     if (bNoAccess)
-        Fail(strPort + QStringLiteral(": permission denied; add your user to the 'dialout' group "
-                                      "(sudo usermod -aG dialout $USER) and log in again"));
+        Fail(strPort + QStringLiteral("：没有访问权限。请把当前用户加入 dialout 组"
+                                      "（sudo usermod -aG dialout $USER），然后重新登录"));
     m_port.setPortName(strPath);
     if (!m_port.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port.error();
         const QString strReason = m_port.errorString();
         m_port.clearError();
         if (error == QSerialPort::DeviceNotFoundError)
-            Fail(strPort + QStringLiteral(": device not found"));
+            Fail(strPort + QStringLiteral("：找不到设备"));
         if (error == QSerialPort::PermissionError)
-            Fail(strPort + QStringLiteral(": port busy, in use or locked by another program (%1)")
+            Fail(strPort + QStringLiteral("：串口被占用或被其他程序锁定（%1）")
                                .arg(strReason));
-        Fail(strPort + QStringLiteral(": cannot open (%1)").arg(strReason));
+        Fail(strPort + QStringLiteral("：无法打开（%1）").arg(strReason));
     }
     try {
         ApplySettings(m_settings);
@@ -281,7 +278,7 @@ void CMSComm::ApplySettings(const LineSettings& settings) {
     const QString strReason = m_port.errorString();
     m_port.clearError();
     Fail(DescribePort(m_nCommPort) +
-         QStringLiteral(": the device does not accept these line settings (%1)").arg(strReason));
+         QStringLiteral("：设备不接受这些串口参数（%1）").arg(strReason));
 }
 
 // A pseudo-terminal or a three-wire adapter has no DTR or RTS line; the sensor is

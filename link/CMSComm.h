@@ -9,7 +9,7 @@
 #include "CommError.h"
 
 // One operation per property and direction. A property call that fails throws CommError
-// with a description fit for the user ("COM3 (/dev/ttyS2): device not found").
+// with a description fit for the user ("COM3 (/dev/ttyS2)：找不到设备").
 //
 // OnComm is raised on the thread that owns the object (the UI thread), read GetCommEvent:
 //   COMM_EV_RECEIVE (2)        at least RThreshold bytes wait (RThreshold 0: never raised)

@@ -152,24 +152,24 @@ TEST_F(CMSCommTest, FailingPropertyCallsThrowReadableErrors) {
              comm.SetCommPort(MISSING_PORT);
              comm.SetPortOpen(true);
          },
-         "COM8 (/dev/korvell-no-such-device): device not found"},
+         "COM8 (/dev/korvell-no-such-device)：找不到设备"},
         {"busy port",
          [] {
              CMSComm comm;
              comm.SetCommPort(PTY_PORT);
              comm.SetPortOpen(true);
          },
-         "busy"},
-        {"port number changed while open", [&] { open.SetCommPort(1); }, "while the port is open"},
+         "被占用"},
+        {"port number changed while open", [&] { open.SetCommPort(1); }, "串口打开时不能更改"},
         {"receive buffer changed while open", [&] { open.SetInBufferSize(100); },
-         "while the port is open"},
-        {"port number zero", [] { CMSComm().SetCommPort(0); }, "invalid port number"},
+         "串口打开时不能更改"},
+        {"port number zero", [] { CMSComm().SetCommPort(0); }, "端口号 0 无效"},
         {"output while closed",
          [] {
              const unsigned char byte = 0;
              CMSComm().SetOutput(&byte, 1);
          },
-         "not open"},
+         "串口未打开"},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.pszName);
