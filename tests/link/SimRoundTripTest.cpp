@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTest>
 
 #include "CMSComm.h"
@@ -11,6 +10,7 @@
 #include "FakeTick.h"
 #include "Protocol.h"
 #include "ReplyParser.h"
+#include "SensorSimProcess.h"
 
 namespace {
 
@@ -33,12 +33,8 @@ public:
 class SimRoundTripTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_sim.start(QStringLiteral(KORVELL_SIM_PATH),
-                    {QStringLiteral("--rate"), QStringLiteral("500")});
-        ASSERT_TRUE(m_sim.waitForStarted(WAIT_MS)) << m_sim.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_sim.canReadLine(); }, WAIT_MS));
-        const QByteArray path = m_sim.readLine().trimmed();
-        qputenv("KORVELL_COM9", path);
+        ASSERT_TRUE(m_sim.Start({QStringLiteral("--rate"), QStringLiteral("500")}));
+        qputenv("KORVELL_COM9", m_sim.Path().toLocal8Bit());
 
         m_rx.Allocate(RX_RING_SIZE);
         QObject::connect(&m_comm, &CMSComm::OnComm,
@@ -56,8 +52,7 @@ protected:
 
     void TearDown() override {
         m_comm.SetPortOpen(false);
-        m_sim.terminate();
-        m_sim.waitForFinished(WAIT_MS);
+        m_sim.Stop();
         qunsetenv("KORVELL_COM9");
     }
 
@@ -65,19 +60,13 @@ protected:
         return SendCommand(m_comm, m_pending, code, DEVICE_ADDRESS, value);
     }
 
-    // Lines the simulator logged for frames it received, so far.
-    int CountReceived(const QByteArray& frameHex) {
-        m_stderr += m_sim.readAllStandardError();
-        return static_cast<int>(m_stderr.count(frameHex + '\n'));
-    }
 
-    QProcess m_sim;
+    SensorSimProcess m_sim;
     CMSComm m_comm;
     ReceiveRing m_rx;
     PendingCommand m_pending;
     bool m_bObserving = false;
     CountingSink m_sink;
-    QByteArray m_stderr;
 };
 
 TEST_F(SimRoundTripTest, StartStreamsStopEndsUnansweredCalibrateSentThreeTimes) {
@@ -101,13 +90,13 @@ TEST_F(SimRoundTripTest, StartStreamsStopEndsUnansweredCalibrateSentThreeTimes) 
         RetryPending(m_comm, m_pending);
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CountReceived("F0 2F 02 35 C8") >= 3; }, WAIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim.CountReceived("F0 2F 02 35 C8") >= 3; }, WAIT_MS));
     m_comm.SetPortOpen(false);
     m_sim.terminate();
     ASSERT_TRUE(m_sim.waitForFinished(WAIT_MS));
-    EXPECT_EQ(CountReceived("F0 2F 02 35 C8"), 3);
-    EXPECT_EQ(CountReceived("F0 2F 01 32"), 1);
-    EXPECT_EQ(CountReceived("F0 2F 01 33"), 1);
+    EXPECT_EQ(m_sim.CountReceived("F0 2F 02 35 C8"), 3);
+    EXPECT_EQ(m_sim.CountReceived("F0 2F 01 32"), 1);
+    EXPECT_EQ(m_sim.CountReceived("F0 2F 01 33"), 1);
 }
 
 }  // namespace

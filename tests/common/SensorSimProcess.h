@@ -1,4 +1,5 @@
-// The built sensor simulator as a child process: its line's path and the frames it received.
+// The built sensor simulator (path in KORVELL_SENSOR_SIM) as a child process: its line's path
+// and the frames it received.
 #pragma once
 
 #include <QProcess>
