@@ -43,6 +43,9 @@ constexpr CommandEntry COMMAND_MAP[] = {
 constexpr int TICK_PERIOD_MS = 50;
 constexpr DWORD READOUT_REPAINT_MS = 200;
 constexpr int READOUT_TEXT_TOP_OFFSET = 25;
+// One frame of a 60 Hz screen: at the line rate the sensor sends 2,844 samples a second,
+// far more repaints than any screen shows.
+constexpr std::chrono::milliseconds WAVE_REPAINT_INTERVAL{16};
 
 }  // namespace
 
@@ -108,6 +111,7 @@ bool CKorvellDlg::OnInitDialog() {
     if (QWidget* frame = GetDlgItem(this, IDC_WAVE_FRAME))
         rcWave = frame->geometry();
     m_wave.Create(this, rcWave, IDC_WAVE_VIEW);
+    m_wave.SetRepaintInterval(WAVE_REPAINT_INTERVAL);
 
     if (m_editCoeff != nullptr)
         m_editCoeff->setText(QString::number(100));

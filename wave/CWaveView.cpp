@@ -10,6 +10,10 @@ CWaveView::CWaveView() : m_store(*this) {
     // an invalidation "with erase" and one without end up the same.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    m_repaintTimer.setSingleShot(true);
+    // A coarse timer may fire early, which would let two paints into one frame.
+    m_repaintTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_repaintTimer, &QTimer::timeout, this, &CWaveView::RepaintDeferred);
 }
 
 CWaveView::~CWaveView() = default;
@@ -32,6 +36,8 @@ void CWaveView::DestroyWindow() {
     if (!m_bWindow)
         return;
     m_bWindow = false;
+    m_repaintTimer.stop();
+    m_rcDeferred = QRect();
     setParent(nullptr);
 }
 
@@ -65,13 +71,32 @@ void CWaveView::RecalcCapacity() {
     m_store.RecalcCapacity(m_rcClient, m_sizeWindowExt, m_sizeViewportExt);
 }
 
+void CWaveView::SetRepaintInterval(std::chrono::milliseconds interval) {
+    m_repaintInterval = interval;
+    if (interval.count() <= 0)
+        RepaintDeferred();
+}
+
 void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
-    // update() merges every request until the next pass of the event loop paints once,
-    // so samples arriving faster than the screen refreshes cost no extra paints.
-    if (pRect == nullptr)
-        update();
+    const QRect rc =
+        pRect == nullptr ? rect() : QRect(pRect->left, pRect->top, pRect->Width(), pRect->Height());
+    // update() alone merges requests only until the event loop next turns, and a serial
+    // port read turns it up to a thousand times a second.
+    m_rcDeferred |= rc;
+    if (m_repaintTimer.isActive())
+        return;
+    const qint64 nWaitMs =
+        m_sinceLastPaint.isValid() ? m_repaintInterval.count() - m_sinceLastPaint.elapsed() : 0;
+    if (nWaitMs <= 0)
+        RepaintDeferred();
     else
-        update(QRect(pRect->left, pRect->top, pRect->Width(), pRect->Height()));
+        m_repaintTimer.start(static_cast<int>(nWaitMs));
+}
+
+void CWaveView::RepaintDeferred() {
+    if (!m_rcDeferred.isEmpty())
+        update(m_rcDeferred);
+    m_rcDeferred = QRect();
 }
 
 bool CWaveView::OnCommand(int nID) {

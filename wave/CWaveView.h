@@ -1,8 +1,12 @@
 // The waveform view: an oscilloscope-like child window plotting the pulse samples.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
+#include <QRect>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -29,6 +33,13 @@ public:
 
     void AddSample(WORD wSample);
     void RecalcCapacity();
+
+    // Paces the repaints new samples ask for to at most one per interval, so a stream of
+    // thousands of samples a second costs no more paints than the screen can show: the first
+    // request after a quiet interval repaints at once, later ones are merged and repainted
+    // when the interval since the last paint has passed. Zero (the default) repaints at
+    // every request. Menu commands and size changes always repaint at once.
+    void SetRepaintInterval(std::chrono::milliseconds interval);
 
     // Context-menu commands.
     void OnZoomIn();
@@ -65,6 +76,7 @@ private:
     void OnSize();
     void OnRButtonUp();
     void DrawTrace(QPainter& dc, const QRect& rcClip);
+    void RepaintDeferred();
 
     bool m_bZoomX = false;
     bool m_bZoomY = true;
@@ -80,4 +92,9 @@ private:
     bool m_bSized = false;
     // Pixel positions of the trace, reused by every paint so painting never allocates.
     std::vector<QPoint> m_ptTrace;
+
+    std::chrono::milliseconds m_repaintInterval{0};
+    QElapsedTimer m_sinceLastPaint;
+    QTimer m_repaintTimer;
+    QRect m_rcDeferred;  // what the samples since the last paint have invalidated
 };

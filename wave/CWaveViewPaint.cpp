@@ -7,6 +7,7 @@
 #include "WaveMapping.h"
 
 void CWaveView::paintEvent(QPaintEvent* pEvent) {
+    m_sinceLastPaint.start();
     QPainter dc(this);
     dc.setRenderHint(QPainter::Antialiasing, false);
     // The painter is clipped to the update region: in page-flip mode most paints cover
