@@ -90,10 +90,11 @@ TEST_F(SimRoundTripTest, StartStreamsStopEndsUnansweredCalibrateSentThreeTimes) 
         RetryPending(m_comm, m_pending);
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_sim.CountReceived("F0 2F 02 35 C8") >= 3; }, WAIT_MS));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return m_sim.CountReceived("F0 2F 02 35 C8") >= 3; }, WAIT_MS));
     m_comm.SetPortOpen(false);
-    m_sim.terminate();
-    ASSERT_TRUE(m_sim.waitForFinished(WAIT_MS));
+    m_sim.Stop();
+    ASSERT_FALSE(m_sim.IsRunning());
     EXPECT_EQ(m_sim.CountReceived("F0 2F 02 35 C8"), 3);
     EXPECT_EQ(m_sim.CountReceived("F0 2F 01 32"), 1);
     EXPECT_EQ(m_sim.CountReceived("F0 2F 01 33"), 1);
