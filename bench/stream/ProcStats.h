@@ -1,0 +1,10 @@
+// This process's CPU time and memory, read from /proc: what a stream harness reports.
+#pragma once
+
+// User plus system CPU seconds of every thread of this process so far.
+double ProcessCpuSeconds();
+// Resident set now and its peak so far, in kilobytes (VmRSS and VmHWM).
+long ResidentKb();
+long PeakResidentKb();
+// Seconds of a monotonic clock shared with other processes (CLOCK_MONOTONIC).
+double MonotonicSeconds();

@@ -1,0 +1,103 @@
+#include "StreamSession.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdlib>
+
+#include "CKorvellDlg.h"
+#include "MessageBox.h"
+
+void RunEventLoop(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool RunUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+    if (pred())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (pred())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    loop.exec();
+    return pred();
+}
+
+void SetUpWaveView(CKorvellDlg& dlg, bool bScroll, int nZoomX) {
+    CWaveView& view = dlg.GetWaveView();
+    if (bScroll)
+        view.OnModeScroll();
+    else
+        view.OnModePage();
+    if (view.GetViewportExt().cx == nZoomX)
+        return;
+    // Zoom acts on X alone while the command runs, then the axes are as a user left them.
+    view.OnZoomX();
+    view.OnZoomY();
+    while (view.GetViewportExt().cx > nZoomX) view.OnZoomOut();
+    while (view.GetViewportExt().cx < nZoomX) view.OnZoomIn();
+    view.OnZoomY();
+    view.OnZoomX();
+}
+
+StreamSession::StreamSession(CKorvellDlg& dlg) : m_dlg(dlg) {
+    SetMessageBoxInterceptor(
+        [this](const MessageBoxCall& call) { m_strMessage = call.text.toStdString(); });
+}
+
+bool StreamSession::Open(const std::string& strPty, std::string& strError) {
+    setenv("KORVELL_COM1", strPty.c_str(), 1);
+    m_strMessage.clear();
+    try {
+        m_dlg.OnOpenPort();
+    } catch (const std::exception& e) {
+        strError = std::string("open: ") + e.what();
+        return false;
+    }
+    if (!m_dlg.GetComm().GetPortOpen()) {
+        strError = "open: the port did not open (" + m_strMessage + ")";
+        return false;
+    }
+    return true;
+}
+
+bool StreamSession::Start(std::string& strError) {
+    try {
+        m_dlg.OnStart();
+    } catch (const std::exception& e) {
+        strError = std::string("start: ") + e.what();
+        return false;
+    }
+    if (!RunUntil([this] { return m_dlg.IsObserving(); }, std::chrono::seconds(3))) {
+        strError = "start: no data reply within 3 s";
+        return false;
+    }
+    return true;
+}
+
+bool StreamSession::Stop(std::string& strError) {
+    try {
+        m_dlg.OnStop();
+    } catch (const std::exception& e) {
+        strError = std::string("stop: ") + e.what();
+        return false;
+    }
+    if (!RunUntil([this] { return !m_dlg.IsObserving(); }, std::chrono::seconds(3))) {
+        strError = "stop: no stop reply within 3 s";
+        return false;
+    }
+    return true;
+}
+
+void StreamSession::Close() {
+    try {
+        if (m_dlg.GetComm().GetPortOpen())
+            m_dlg.OnOpenPort();
+    } catch (const std::exception&) {
+    }
+}
