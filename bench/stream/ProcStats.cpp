@@ -1,5 +1,6 @@
 #include "ProcStats.h"
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,6 +43,15 @@ double ProcessCpuSeconds() {
             stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessCpuSecondsFine() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto Seconds = [](const timeval& tv) {
+        return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+    };
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 long ResidentKb() {

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Soak and fault run: the real main window (offscreen, in-process) on the sensor simulator over
+# a pseudo-terminal. 20 unplug and replug cycles; the line rate with noise, bad checksums and
+# split frames for the given time (every valid reply delivered exactly once, memory flat); a
+# burst of more than 20,480 bytes at once. Exits non-zero when a check fails.
+#
+#   scripts/soak.sh [--seconds N] [--cycles N]      (defaults 600 s, 20 cycles)
+#   KORVELL_BUILD=build-x scripts/soak.sh ...       (build tree, default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=600
+cycles=20
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=${2:?}; shift 2 ;;
+    --cycles) cycles=${2:?}; shift 2 ;;
+    *) echo "usage: scripts/soak.sh [--seconds N] [--cycles N]" >&2; exit 2 ;;
+  esac
+done
+build=${KORVELL_BUILD:-build}
+jobs=${KORVELL_JOBS:-2}
+
+scripts/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DKORVELL_WERROR=ON >/dev/null
+cmake --build "$build" -j"$jobs" --target korvell_soak korvell-sensor-sim
+
+# Each command the window sends is traced on standard error; the verdicts go to standard output.
+log="$build/soak.log"
+QT_QPA_PLATFORM=offscreen "$build/bench/korvell_soak" --seconds="$seconds" --cycles="$cycles" \
+  2>"$log"
