@@ -26,7 +26,7 @@ status=0
 rows=()
 header=
 while IFS= read -r name; do
-  [ -n "$name" ] || continue
+  case "$name" in Stream/*) ;; *) continue ;; esac
   echo "== $name (${seconds} s)" >&2
   out=$("$bench" --seconds="$seconds" --benchmark_filter="^${name}\$" 2>/dev/null) || status=1
   header=$(printf '%s\n' "$out" | grep '^| mode' || true)

@@ -229,6 +229,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    if (g_rows.empty())
+        return g_bAllMet ? 0 : 1;
     std::printf(
         "\n| mode   | span | writes/s | CPU %% | peak RSS MB | paints/s | p50 ms | p99 ms "
         "| delivered / valid sent | verdict |\n");
