@@ -1,0 +1,141 @@
+// Repaint pacing of the waveform view: a stream far faster than the screen costs one paint a
+// frame, and what the stream drew still reaches the screen.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+
+#include "CWaveView.h"
+#include "WaitFor.h"
+#include "resource.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* pWidget) {
+        pWidget->installEventFilter(this);
+        m_sinceLastPaint.start();
+    }
+    int m_nPaints = 0;
+    QElapsedTimer m_sinceLastPaint;
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::Paint) {
+            ++m_nPaints;
+            m_sinceLastPaint.start();
+        }
+        return false;
+    }
+};
+
+class RepaintPacingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_parent.resize(340, 220);
+        ASSERT_TRUE(m_view.Create(&m_parent, QRect(10, 10, 320, 200), IDC_WAVE_VIEW));
+        PaintCounter exposed(&m_view);
+        m_parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
+        ASSERT_EVENTUALLY(exposed.m_nPaints > 0, 2000);
+    }
+    // What the window shows of the view, against one full paint of the same store.
+    bool ScreenShowsStore() {
+        const QImage shown = m_parent.screen()
+                                 ->grabWindow(m_parent.winId(), 10, 10, 320, 200)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QImage full(m_view.size(), QImage::Format_RGB32);
+        m_view.render(&full);
+        return shown == full;
+    }
+    // A few samples every millisecond, as a serial port read a thousand times a second
+    // hands them over, for nTicks reads; returns how long that really took.
+    qint64 Stream(int nTicks, int nPerTick) {
+        QElapsedTimer clock;
+        clock.start();
+        // A loop of its own: waiting helpers sleep between checks and would slow the reads.
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        int nDone = 0;
+        int n = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            for (int i = 0; i < nPerTick; ++i, ++n)
+                m_view.AddSample(static_cast<WORD>((n * 37) % 1300));
+            if (++nDone == nTicks)
+                loop.quit();
+        });
+        tick.start(1);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(nDone, nTicks);
+        return clock.elapsed();
+    }
+
+    QWidget m_parent;
+    CWaveView m_view;
+};
+
+TEST_F(RepaintPacingTest, FastStreamPaintsAtMostOncePerInterval) {
+    struct Row {
+        const char* name;
+        bool bScroll;
+    };
+    for (const Row& row : {Row{"page-flip: strips merge", false}, Row{"scrolling", true}}) {
+        SCOPED_TRACE(row.name);
+        if (row.bScroll)
+            m_view.OnModeScroll();
+        m_view.SetRepaintInterval(16ms);
+        PaintCounter paints(&m_view);
+        const qint64 nElapsedMs = Stream(400, 3);
+        EXPECT_LE(paints.m_nPaints, nElapsedMs / 16 + 2);
+        EXPECT_GE(paints.m_nPaints, nElapsedMs / 16 / 2)
+            << "the stream stopped reaching the screen";
+        // The samples of the last interval are painted once it has passed.
+        EXPECT_EVENTUALLY(ScreenShowsStore(), 1000);
+    }
+}
+
+TEST_F(RepaintPacingTest, FirstSampleAfterQuietIntervalPaintsAtOnce) {
+    m_view.SetRepaintInterval(16ms);
+    PaintCounter paints(&m_view);
+    ASSERT_EVENTUALLY(paints.m_sinceLastPaint.elapsed() > 20, 1000);
+    m_view.AddSample(500);
+    m_view.AddSample(900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.m_nPaints, 1);
+    EXPECT_TRUE(ScreenShowsStore());
+}
+
+TEST_F(RepaintPacingTest, ZeroIntervalRepaintsAtEveryRequest) {
+    m_view.SetRepaintInterval(0ms);
+    PaintCounter paints(&m_view);
+    for (int n = 0; n < 20; ++n) {
+        m_view.AddSample(static_cast<WORD>(n * 50));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints.m_nPaints, 20);
+    EXPECT_TRUE(ScreenShowsStore());
+}
+
+TEST_F(RepaintPacingTest, TurningPacingOffPaintsWhatWasHeldBack) {
+    m_view.SetRepaintInterval(1000ms);
+    m_view.AddSample(100);
+    QCoreApplication::processEvents();  // painted at once: the first after a quiet interval
+    m_view.AddSample(1200);             // held back for a second
+    m_view.SetRepaintInterval(0ms);
+    EXPECT_EVENTUALLY(ScreenShowsStore(), 200);
+}
+
+}  // namespace
