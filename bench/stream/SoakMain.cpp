@@ -151,7 +151,7 @@ bool Soak::Burst() {
     // the port, and the bytes pile up in it.
     CMSComm& comm = m_dlg.GetComm();
     comm.blockSignals(true);
-    RunEventLoop(1000ms);
+    RunEventLoop(1200ms);  // about 30 kB at the line rate
     const int nWaiting = comm.GetInBufferCount();
     comm.blockSignals(false);
     RunEventLoop(1s);
