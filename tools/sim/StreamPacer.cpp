@@ -15,7 +15,7 @@ StreamPacer::StreamPacer(double dRate, int nWritesPerSecond, double dOrigin)
     // could never be made up at the top rate. A catch-up burst stays within 3 % of a second's
     // line rate, and the long-run rate never exceeds it.
     const double perWrite = LINE_BYTES_PER_SECOND / m_dWritesPerSecond;
-    m_dCapacity = std::max(64.0, perWrite + std::min(perWrite, LINE_BYTES_PER_SECOND / 50.0));
+    m_dCapacity = std::max(64.0, perWrite + LINE_BYTES_PER_SECOND / 50.0);
     m_dTokens = m_dCapacity;
 }
 
