@@ -37,6 +37,8 @@ public:
     unsigned char At(int offset) const { return *Advance(m_pRead, offset); }
     void AdvanceRead(int count) { m_pRead = Advance(m_pRead, count); }
     void AdvanceWrite(int count) { m_pWrite = Advance(m_pWrite, count); }
+    // Drops every waiting byte.
+    void Discard() { m_pRead = m_pWrite; }
 
     unsigned char* m_pData = nullptr;
     int m_nSize = 0;

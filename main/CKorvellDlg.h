@@ -63,6 +63,7 @@ public:
     int GetPressure() const { return m_nPressure; }
     const PendingCommand& GetPending() const { return m_pending; }
     const StatusLine& GetStatusLine() const { return m_statusLine; }
+    const ReceiveRing& GetReceiveRing() const { return m_rx; }
     CWaveView& GetWaveView() { return m_wave; }
     CMSComm& GetComm() { return m_comm; }
     QRect PressureAreaRect() const;

@@ -154,8 +154,13 @@ bool CKorvellDlg::OpenPort(int portNumber) {
     m_comm.SetInputLen(0);
     m_comm.SetDTREnable(true);
     m_comm.SetRTSEnable(true);
-    if (!m_comm.GetPortOpen())
+    if (!m_comm.GetPortOpen()) {
         m_comm.SetPortOpen(true);
+        // The unfinished frame a closed or lost line left behind would be completed by the
+        // first bytes of the new connection: a spliced frame, and one time in 256 a made-up
+        // measurement. A new connection starts from an empty ring.
+        m_rx.Discard();
+    }
     // The line settles before the first command; nothing is handled meanwhile.
     Sleep(PORT_OPEN_WAIT_MS);
     return m_comm.GetPortOpen();

@@ -305,6 +305,23 @@ TEST_F(MainWindowTest, PulledCableResetsThePortButtonAndReopens) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// A frame cut short when the line closed is not completed by the next connection's bytes.
+TEST_F(MainWindowTest, ReopenedPortStartsFromAnEmptyRing) {
+    OpenCom1();
+    const Bytes cut = DataReply(1234, 600);
+    ASSERT_TRUE(m_pty.Write(Bytes(cut.begin(), cut.begin() + 5)));
+    ASSERT_EVENTUALLY(m_dlg->GetReceiveRing().Fill() == 5, 3000);
+
+    Click(IDC_OPEN_PORT);  // closed
+    Click(IDC_OPEN_PORT);  // open again: the sensor is mid-stream
+    Bytes stream(cut.begin() + 5, cut.end());
+    const Bytes next = DataReply(777, 300);
+    stream.insert(stream.end(), next.begin(), next.end());
+    ASSERT_TRUE(m_pty.Write(stream));
+    ASSERT_EVENTUALLY(m_dlg->GetPressure() == 777, 3000);
+    EXPECT_EQ(m_dlg->GetWaveView().GetCount(), 1) << "only the whole frame is a measurement";
+}
+
 // Every way out while observing hands the device a stop frame before the port closes.
 TEST_F(MainWindowTest, EveryWayOutWhileObservingSendsStop) {
     const struct {
