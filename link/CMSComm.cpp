@@ -241,8 +241,7 @@ void CMSComm::OpenPort() {
         if (error == QSerialPort::DeviceNotFoundError)
             Fail(strPort + QStringLiteral("：找不到设备"));
         if (error == QSerialPort::PermissionError)
-            Fail(strPort + QStringLiteral("：串口被占用或被其他程序锁定（%1）")
-                               .arg(strReason));
+            Fail(strPort + QStringLiteral("：串口被占用或被其他程序锁定（%1）").arg(strReason));
         Fail(strPort + QStringLiteral("：无法打开（%1）").arg(strReason));
     }
     try {

@@ -2,11 +2,11 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
 

@@ -14,8 +14,7 @@
 
 class PseudoTerminal {
 public:
-    PseudoTerminal()
-    {
+    PseudoTerminal() {
         m_fdMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (m_fdMaster < 0 || grantpt(m_fdMaster) != 0 || unlockpt(m_fdMaster) != 0)
             return;
@@ -35,15 +34,13 @@ public:
     int MasterFd() const { return m_fdMaster; }
 
     // The cable is pulled: the slave side sees a hang-up.
-    void CloseMaster()
-    {
+    void CloseMaster() {
         if (m_fdMaster >= 0)
             ::close(m_fdMaster);
         m_fdMaster = -1;
     }
 
-    bool Write(const std::vector<unsigned char>& bytes)
-    {
+    bool Write(const std::vector<unsigned char>& bytes) {
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(m_fdMaster, bytes.data() + done, bytes.size() - done);
@@ -59,8 +56,7 @@ public:
     }
 
     // Reads until at least count bytes have arrived or the time is up; returns what arrived.
-    std::vector<unsigned char> Read(size_t count, std::chrono::milliseconds timeout)
-    {
+    std::vector<unsigned char> Read(size_t count, std::chrono::milliseconds timeout) {
         std::vector<unsigned char> got;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (got.size() < count) {
@@ -80,8 +76,7 @@ public:
     }
 
     // Everything that has arrived so far, waiting at most timeout for the first byte.
-    std::vector<unsigned char> Drain(std::chrono::milliseconds timeout)
-    {
+    std::vector<unsigned char> Drain(std::chrono::milliseconds timeout) {
         std::vector<unsigned char> got = Read(1, timeout);
         if (!got.empty()) {
             const auto more = Read(1 << 20, std::chrono::milliseconds(20));

@@ -60,7 +60,6 @@ protected:
         return SendCommand(m_comm, m_pending, code, DEVICE_ADDRESS, value);
     }
 
-
     SensorSimProcess m_sim;
     CMSComm m_comm;
     ReceiveRing m_rx;
