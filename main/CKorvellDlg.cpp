@@ -41,7 +41,6 @@ constexpr CommandEntry COMMAND_MAP[] = {
 };
 
 constexpr int TICK_PERIOD_MS = 50;
-constexpr DWORD READOUT_REPAINT_MS = 200;
 constexpr int READOUT_TEXT_TOP_OFFSET = 25;
 // One frame of a 60 Hz screen: at the line rate the sensor sends 2,844 samples a second,
 // far more repaints than any screen shows.
@@ -263,13 +262,14 @@ void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length) {
     m_nPressure = payload[0] + 256 * payload[1];
     m_wave.AddSample(static_cast<WORD>(payload[2] + 256 * payload[3]));
 
-    const QRect rcArea = PressureAreaRect();
-    if (m_bCreated && !m_bDestroyed &&
-        static_cast<DWORD>(GetTickCount() - m_dwLastPaint) > READOUT_REPAINT_MS) {
-        InvalidateRect(rcArea);
-    } else {
+    if (m_bCreated && !m_bDestroyed && ReadoutRepaintDue())
+        InvalidateRect(PressureAreaRect());
+    else
         m_bReadoutStale = true;
-    }
+}
+
+bool CKorvellDlg::ReadoutRepaintDue() const {
+    return static_cast<DWORD>(GetTickCount() - m_dwLastPaint) > READOUT_REPAINT_MS;
 }
 
 void CKorvellDlg::SetText(const std::string& text) {

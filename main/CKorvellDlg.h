@@ -82,6 +82,8 @@ private:
     void OnDestroy();
     void OnDeviceLost();
     void PaintReadout(QWidget* pField);
+    // More than 200 ms since the latest paint of the window: the readout may be repainted.
+    bool ReadoutRepaintDue() const;
     void InvalidateRect(const QRect& rect);
     // Runs a button or timer handler; an error the serial control raises ends the handler and
     // is shown in the error box, as the framework does around every message it dispatches.
@@ -115,6 +117,7 @@ private:
     // A newer pressure waits unshown: the 50 ms timer repaints the readout once the 200 ms
     // repaint limit has passed, so the readout never shows a stale value for long.
     bool m_bReadoutStale = false;
+    static constexpr DWORD READOUT_REPAINT_MS = 200;
     bool m_bCreated = false;
     bool m_bDestroyed = false;
     QTimer m_tick;

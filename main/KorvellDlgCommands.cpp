@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr DWORD READOUT_REPAINT_MS = 200;
 constexpr DWORD PORT_OPEN_WAIT_MS = 500;
 
 // Reads text the way the dialog-item integer conversion does: optional blanks, an optional
@@ -71,10 +70,8 @@ void CKorvellDlg::OnExit() {
 void CKorvellDlg::OnTimer(int /*nIDEvent*/) {
     RetryPending();
     m_statusLine.Step(*this, GetTickCount());
-    if (m_bReadoutStale &&
-        static_cast<DWORD>(GetTickCount() - m_dwLastPaint) > READOUT_REPAINT_MS) {
+    if (m_bReadoutStale && ReadoutRepaintDue())
         InvalidateRect(PressureAreaRect());
-    }
 }
 
 void CKorvellDlg::SetStatus(const QString& text, int nBlinkCount, const char* finalText) {
