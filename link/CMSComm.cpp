@@ -110,33 +110,29 @@ void CMSComm::SetRTSEnable(bool enable) {
 void CMSComm::SetInBufferSize(short size) {
     if (m_port.isOpen())
         Fail(DescribePort(m_nCommPort) + QStringLiteral("：串口打开时不能更改接收缓冲区大小"));
-    if (size < 1)
-        Fail(QStringLiteral("接收缓冲区大小 %1 无效").arg(size));
-    m_nInBufferSize = size;
+    PutAtLeast(m_nInBufferSize, size, 1, QStringLiteral("接收缓冲区大小"));
 }
 
 void CMSComm::SetOutBufferSize(short size) {
-    if (size < 1)
-        Fail(QStringLiteral("发送缓冲区大小 %1 无效").arg(size));
-    m_nOutBufferSize = size;
+    PutAtLeast(m_nOutBufferSize, size, 1, QStringLiteral("发送缓冲区大小"));
 }
 
 void CMSComm::SetInputLen(short length) {
-    if (length < 0)
-        Fail(QStringLiteral("InputLen %1 无效").arg(length));
-    m_nInputLen = length;
+    PutAtLeast(m_nInputLen, length, 0, QStringLiteral("InputLen"));
 }
 
 void CMSComm::SetRThreshold(short threshold) {
-    if (threshold < 0)
-        Fail(QStringLiteral("RThreshold %1 无效").arg(threshold));
-    m_nRThreshold = threshold;
+    PutAtLeast(m_nRThreshold, threshold, 0, QStringLiteral("RThreshold"));
 }
 
 void CMSComm::SetSThreshold(short threshold) {
-    if (threshold < 0)
-        Fail(QStringLiteral("SThreshold %1 无效").arg(threshold));
-    m_nSThreshold = threshold;
+    PutAtLeast(m_nSThreshold, threshold, 0, QStringLiteral("SThreshold"));
+}
+
+void CMSComm::PutAtLeast(short& nProperty, short nValue, short nMin, const QString& name) const {
+    if (nValue < nMin)
+        Fail(QStringLiteral("%1 %2 无效").arg(name).arg(nValue));
+    nProperty = nValue;
 }
 
 void CMSComm::SetInputMode(long mode) {

@@ -83,6 +83,8 @@ private:
     void ApplySettings(const LineSettings& settings);
     void ApplyModemLines();
     [[noreturn]] void Fail(const QString& what) const;
+    // A size, length or threshold property: values below nMin are refused.
+    void PutAtLeast(short& nProperty, short nValue, short nMin, const QString& name) const;
 
     QSerialPort m_port;
     short m_nCommPort = 1;
