@@ -19,6 +19,16 @@ root=$work/deb-root
 expected=$src/tests/packaging/expected-files.txt
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Fails unless every long option that `PROGRAM --help` prints is in PROGRAM's manual page.
+options_in_manual() {
+  local program=$1 help page option
+  help=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 20 "$program" --help) ||
+    fail "$program --help exited $?"
+  page=$(zcat "$2" | sed 's/\\-/-/g')
+  for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+    grep -qF -- "$option" <<<"$page" || fail "$2 does not document $option"
+  done
+}
 # Files and links under a directory, one relative path a line, sorted.
 list_files() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
 same_list() {
@@ -57,6 +67,7 @@ install-files)
 install-validate)
   desktop-file-validate "$prefix"/share/applications/*.desktop
   appstreamcli validate --no-net --explain "$prefix"/share/metainfo/*.xml
+  options_in_manual "$prefix/bin/korvell-sensor-sim" "$prefix/share/man/man1/korvell-sensor-sim.1.gz"
   for page in "$prefix"/share/man/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page: $warnings"
@@ -100,11 +111,12 @@ deb-lintian)
 
   ;;
 
-deb-version)
-  # From the unpacked package, with no display and no platform chosen.
+deb-program)
+  # The program from the unpacked package, with no display and no platform chosen.
   out=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 20 "$root/usr/bin/korvell" --version) ||
     fail "korvell --version exited $?"
   [ "$out" = "korvell $version" ] || fail "korvell --version printed '$out'"
+  options_in_manual "$root/usr/bin/korvell" "$root/usr/share/man/man1/korvell.1.gz"
   ;;
 
 configure)
