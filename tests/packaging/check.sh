@@ -26,7 +26,7 @@ options_in_manual() {
     fail "$program --help exited $?"
   page=$(zcat "$2" | sed 's/\\-/-/g')
   for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
-    grep -qF -- "$option" <<<"$page" || fail "$2 does not document $option"
+    grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$page" || fail "$2 does not document $option"
   done
 }
 # Files and links under a directory, one relative path a line, sorted.
@@ -69,7 +69,8 @@ install-validate)
   appstreamcli validate --no-net --explain "$prefix"/share/metainfo/*.xml
   options_in_manual "$prefix/bin/korvell-sensor-sim" "$prefix/share/man/man1/korvell-sensor-sim.1.gz"
   for page in "$prefix"/share/man/man1/*.1.gz; do
-    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" \
+      2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page: $warnings"
   done
   ;;
