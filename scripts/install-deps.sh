@@ -38,6 +38,7 @@ TEST=(
   desktop-file-utils    # packaging checks: desktop-file-validate
   appstream             # appstreamcli validate
   lintian
+  man-db                # man --warnings on the manual pages
 )
 PACKAGE=(
   dpkg-dev              # dpkg-shlibdeps: the package's dependencies
