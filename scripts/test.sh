@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Korvell with warnings as errors and runs every test; then
+# Installs what is missing, builds Korvell with warnings as errors and runs every test (the
+# install tree and the Debian package among them, label packaging); then
 # the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzz of the
 # receive path and a short soak against the sensor simulator.
 set -euo pipefail
