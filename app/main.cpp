@@ -5,6 +5,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORVELL_APP_ID));
     theApp.InitInstance();
     return 0;
 }

@@ -3,5 +3,5 @@
 
 #include <QIcon>
 
-// Both images of the icon, 32 x 32 and 16 x 16. Needs a QGuiApplication.
+// Every image of the icon, 16 x 16 to 256 x 256. Needs a QGuiApplication.
 QIcon LoadMainIcon();

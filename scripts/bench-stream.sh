@@ -17,7 +17,7 @@ build=${KORVELL_BUILD:-build}
 jobs=${KORVELL_JOBS:-2}
 
 scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DKORVELL_WERROR=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DKORVELL_BUILD_TESTS=ON -DKORVELL_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target korvell_bench_stream korvell-sensor-sim
 bench="$build/bench/korvell_bench_stream"
 

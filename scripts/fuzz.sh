@@ -13,8 +13,8 @@ case "$seconds" in
 esac
 jobs=${KORVELL_JOBS:-2}
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKORVELL_FUZZ=ON -DKORVELL_WERROR=ON \
-  >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKORVELL_BUILD_TESTS=ON -DKORVELL_FUZZ=ON \
+  -DKORVELL_WERROR=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target korvell_fuzz_receive
 
 # The checked-in seeds stay as they are; what the fuzzer finds goes to a working corpus.

@@ -1,26 +1,70 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Korvell needs on Debian 12.
+# Installs what Korvell needs on Debian 12, by purpose:
+#
+#   scripts/install-deps.sh run build        what running the program on the simulator needs
+#   scripts/install-deps.sh run build test   ... and the tests, benchmarks, fuzzing, packaging
+#   scripts/install-deps.sh build package    what scripts/package.sh needs
+#   scripts/install-deps.sh                  everything (the same as run build test)
+#
 # Idempotent: quiet and quick when everything is already there.
 set -euo pipefail
 
-PACKAGES=(
-  # build
-  cmake g++ ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # fuzzing and sanitizers
-  clang libclang-rt-14-dev
-  # CJK glyphs for the dialog font, a real Tahoma for the readout
-  fonts-wqy-zenhei fonts-wine
-  # real-window tests and screenshots
-  xvfb xauth xdotool x11-apps imagemagick
+# One package a line, so lists changed side by side merge cleanly.
+RUN=(
+  qt6-qpa-plugins       # Qt's window-system plugins: xcb, offscreen
+  fonts-wqy-zenhei      # CJK glyphs for the dialog font
+  fonts-wine            # a real Tahoma for the pressure readout
+  xvfb                  # scripts/run-on-simulator.sh without a display
+  xauth
+  xdotool
+  imagemagick           # its screenshot (import)
+)
+BUILD=(
+  cmake
+  g++
+  ninja-build
+  pkg-config
+  qt6-base-dev
+  qt6-serialport-dev
+  libgl-dev
+)
+TEST=(
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  clang                 # the fuzz target: libFuzzer
+  libclang-rt-14-dev
+  x11-apps
+  desktop-file-utils    # packaging checks: desktop-file-validate
+  appstream             # appstreamcli validate
+  lintian
+  man-db                # man --warnings on the manual pages
+)
+PACKAGE=(
+  dpkg-dev              # dpkg-shlibdeps: the package's dependencies
+  file                  # how CPack tells the binaries among the files
 )
 
+purposes=("$@")
+[ ${#purposes[@]} -eq 0 ] && purposes=(run build test)
+wanted=()
+for purpose in "${purposes[@]}"; do
+  case "$purpose" in
+    run) wanted+=("${RUN[@]}") ;;
+    build) wanted+=("${BUILD[@]}") ;;
+    package) wanted+=("${PACKAGE[@]}") ;;
+    # The tests check the package too.
+    test) wanted+=("${TEST[@]}" "${PACKAGE[@]}") ;;
+    *) echo "usage: scripts/install-deps.sh [run] [build] [test] [package]" >&2; exit 2 ;;
+  esac
+done
+
+# The packages dpkg lists as installed; every wanted one not among them is missing.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${wanted[@]}" 2>/dev/null |
+  awk '$1 == "ii" { print $2 }' || true)
 missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+for p in "${wanted[@]}"; do
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

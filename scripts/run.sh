@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Korvell and runs it on the sensor simulator.
+# Installs what running needs, builds the program and the simulator (no tests) and runs Korvell
+# on the sensor simulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j"$(nproc)"
+scripts/install-deps.sh run build
+cmake -S . -B build -G Ninja -DKORVELL_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)" --target korvell korvell-sensor-sim
 exec scripts/run-on-simulator.sh "$@"

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Korvell with warnings as errors and runs every test; then
+# Installs what is missing, builds Korvell with warnings as errors and runs every test (the
+# install tree and the Debian package among them, label packaging); then
 # the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, a short fuzz of the
 # receive path and a short soak against the sensor simulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DKORVELL_WERROR=ON >/dev/null
+scripts/install-deps.sh run build test
+cmake -S . -B build -G Ninja -DKORVELL_BUILD_TESTS=ON -DKORVELL_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j2
 
 # Every test again with the sanitizers. Reports go to files as well as failing the test, so one
 # from a child process (the simulator) cannot pass unnoticed.
-cmake -S . -B build-asan -G Ninja -DKORVELL_WERROR=ON -DKORVELL_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DKORVELL_BUILD_TESTS=ON -DKORVELL_WERROR=ON -DKORVELL_SANITIZE=ON \
+  >/dev/null
 cmake --build build-asan -j"$(nproc)"
 reports="$PWD/build-asan/sanitizer-reports"
 rm -rf "$reports"

@@ -1,30 +1,16 @@
 #!/bin/sh
-# Draws the main icon: a green arterial pulse (steep upstroke, peak, dicrotic notch, run-off)
-# on a dark rounded square. Drawn at 8x and scaled down so the trace stays smooth at 32 and
-# 16 pixels. Run from anywhere; writes korvell-32.png and korvell-16.png next to this script.
+# Renders the main icon from its artwork, korvell.svg: a green arterial pulse (steep upstroke,
+# peak, dicrotic notch, run-off, next upstroke) on a dark rounded square. Writes korvell-<n>.png
+# for every size the window and the desktop's icon theme use. At 16 pixels the trace is drawn
+# heavier so it stays legible. Needs rsvg-convert (librsvg2-bin); run from anywhere.
 set -eu
 cd "$(dirname "$0")"
 
-draw() {
-    size=$1
-    stroke=$2
-    big=$((size * 8))
-    convert -size "${big}x${big}" xc:none \
-        -fill '#16202c' -stroke '#3a5068' -strokewidth $((big / 32)) \
-        -draw "roundrectangle $((big / 32)),$((big / 32)) $((big - big / 32 - 1)),$((big - big / 32 - 1)) $((big / 5)),$((big / 5))" \
-        -stroke '#37e07a' -strokewidth "$stroke" \
-        -draw "fill none stroke-linejoin round stroke-linecap round polyline $(points "$big")" \
-        -filter Lanczos -resize "${size}x${size}" \
-        -define png:color-type=6 "korvell-${size}.png"
-}
-
-# The trace in a 0..100 box, scaled to the canvas: baseline, upstroke, systolic peak,
-# dicrotic notch and wave, decay to the baseline, then the next upstroke.
-points() {
-    big=$1
-    echo "10,66 24,66 31,20 37,26 44,48 49,44 54,52 66,64 74,66 80,66 86,34 90,30" |
-        awk -v s="$big" '{ for (i = 1; i <= NF; ++i) { split($i, p, ","); printf "%d,%d ", p[1] * s / 100, p[2] * s / 100 } }'
-}
-
-draw 32 20
-draw 16 14
+for size in 16 32 48 64 128 256; do
+    case "$size" in
+        16) stroke=11 ;;
+        *) stroke=8 ;;
+    esac
+    sed "s/stroke-width=\"8\"/stroke-width=\"$stroke\"/" korvell.svg |
+        rsvg-convert --width "$size" --height "$size" --format png --output "korvell-$size.png"
+done

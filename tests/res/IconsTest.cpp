@@ -4,11 +4,15 @@
 
 #include "Icons.h"
 
-TEST(MainIcon, HoldsBothSizesWithArtwork) {
+// Each size has an image of its own (not one scaled from another), so the window is sharp
+// from 100 % to 200 % scaling, and each shows the artwork.
+TEST(MainIcon, HoldsEverySizeWithArtwork) {
     const QIcon icon = LoadMainIcon();
     ASSERT_FALSE(icon.isNull());
-    for (int nSize : {16, 32}) {
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int nSize : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(nSize);
+        EXPECT_TRUE(sizes.contains(QSize(nSize, nSize)));
         const QImage image = icon.pixmap(nSize, nSize).toImage();
         ASSERT_EQ(image.size(), QSize(nSize, nSize));
         // The pulse trace is green on the dark square: its middle is neither blank nor flat.
