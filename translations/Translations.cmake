@@ -2,7 +2,11 @@
 # the others. lrelease compiles them into the target at build time (resource prefix /i18n);
 # `cmake --build build --target update_translations` runs lupdate over the program's sources
 # to add new texts to the .ts files.
-find_package(Qt6 REQUIRED COMPONENTS LinguistTools)
+find_package(Qt6 COMPONENTS LinguistTools QUIET)
+if(NOT Qt6LinguistTools_FOUND)
+  message(FATAL_ERROR "Qt 6 Linguist tools not found: install the Debian packages "
+                      "qt6-tools-dev and qt6-l10n-tools (scripts/install-deps.sh does)")
+endif()
 
 function(korvell_add_translations target)
   set(source_dirs app main link wave res platform)
