@@ -12,6 +12,7 @@ bool CKorvellApp::InitInstance() {
     });
 
     CKorvellDlg dlg;
+    dlg.SetStartPort(m_commandLine.strPort);
     m_pMainWnd = &dlg;
     dlg.DoModal();  // every way the window ends leads to the same exit
     m_pMainWnd = nullptr;

@@ -1,6 +1,8 @@
 // The application object: runs the main window as the program's one modal dialog.
 #pragma once
 
+#include "CommandLine.h"
+
 class CKorvellDlg;
 
 class CKorvellApp {
@@ -11,6 +13,7 @@ public:
     bool InitInstance();
 
     CKorvellDlg* m_pMainWnd = nullptr;
+    CommandLine m_commandLine;  // what the command line asked for; set before InitInstance
 };
 
 // The one application object.

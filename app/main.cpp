@@ -1,11 +1,36 @@
-// Process entry: the toolkit's application, then the application object's start-up.
+// Process entry: the command line, the language, the toolkit's application, then the
+// application object's start-up.
 #include <QApplication>
+#include <cstdio>
 
 #include "CKorvellApp.h"
+#include "CommandLine.h"
+#include "KorvellVersion.h"
+#include "UiLanguage.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVELL_VERSION));
+    CommandLineResult cmd;
+    {
+        // Read with a core application only, gone before the widgets' one: --help, --version
+        // and a wrong option work without a display (over SSH, in a package build).
+        QCoreApplication core(argc, argv);
+        cmd = ParseCommandLine(QCoreApplication::arguments());
+    }
+    if (cmd.nExitCode >= 0) {
+        std::fputs(cmd.strOut.toLocal8Bit().constData(), stdout);
+        std::fputs(cmd.strErr.toLocal8Bit().constData(), stderr);
+        return cmd.nExitCode;
+    }
+
+    // The options are read: the toolkit gets the program's name only, so that a value such as
+    // "--port -style" is never taken for one of its own options.
+    int nQtArgc = 1;
+    QApplication app(nQtArgc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVELL_APP_ID));
+    if (!InstallTranslation(ChooseUiLanguage(cmd.options.strLang)))
+        std::fputs("korvell: the English translation is missing; showing Chinese\n", stderr);
+    theApp.m_commandLine = cmd.options;
     theApp.InitInstance();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "CMSComm.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,8 @@ constexpr std::chrono::milliseconds FLUSH_ON_CLOSE{200};
 constexpr qint64 MAX_IN_BUFFER_COUNT = 32767;  // InBufferCount is a short
 
 QString SettingsHint(const QString& text) {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "CMSComm",
                "串口参数“%1”无效：应为“波特率,校验,数据位,停止位”，例如“256000,n,8,1”"
                "（校验 n、e、o、m 或 s；数据位 5 到 8；停止位 1、1.5 或 2）")
         .arg(text);
@@ -91,10 +93,25 @@ void CMSComm::Fail(const QString& what) const {
 
 void CMSComm::SetCommPort(short port) {
     if (m_port.isOpen())
-        Fail(DescribePort(m_nCommPort) + QStringLiteral("：串口打开时不能更改端口号"));
+        Fail(PortDescription() + tr("：串口打开时不能更改端口号"));
     if (port < 1)
-        Fail(QStringLiteral("端口号 %1 无效：端口号从 1 开始").arg(port));
+        Fail(tr("端口号 %1 无效：端口号从 1 开始").arg(port));
     m_nCommPort = port;
+    m_strCommPath.clear();
+}
+
+void CMSComm::SetCommPath(const QString& path) {
+    if (m_port.isOpen())
+        Fail(PortDescription() + tr("：串口打开时不能更改端口号"));
+    m_strCommPath = path;
+}
+
+QString CMSComm::DevicePath() const {
+    return m_strCommPath.isEmpty() ? ResolvePortName(m_nCommPort) : m_strCommPath;
+}
+
+QString CMSComm::PortDescription() const {
+    return m_strCommPath.isEmpty() ? DescribePort(m_nCommPort) : m_strCommPath;
 }
 
 void CMSComm::SetDTREnable(bool enable) {
@@ -109,12 +126,12 @@ void CMSComm::SetRTSEnable(bool enable) {
 
 void CMSComm::SetInBufferSize(short size) {
     if (m_port.isOpen())
-        Fail(DescribePort(m_nCommPort) + QStringLiteral("：串口打开时不能更改接收缓冲区大小"));
-    PutAtLeast(m_nInBufferSize, size, 1, QStringLiteral("接收缓冲区大小"));
+        Fail(PortDescription() + tr("：串口打开时不能更改接收缓冲区大小"));
+    PutAtLeast(m_nInBufferSize, size, 1, tr("接收缓冲区大小"));
 }
 
 void CMSComm::SetOutBufferSize(short size) {
-    PutAtLeast(m_nOutBufferSize, size, 1, QStringLiteral("发送缓冲区大小"));
+    PutAtLeast(m_nOutBufferSize, size, 1, tr("发送缓冲区大小"));
 }
 
 void CMSComm::SetInputLen(short length) {
@@ -131,13 +148,13 @@ void CMSComm::SetSThreshold(short threshold) {
 
 void CMSComm::PutAtLeast(short& nProperty, short nValue, short nMin, const QString& name) const {
     if (nValue < nMin)
-        Fail(QStringLiteral("%1 %2 无效").arg(name).arg(nValue));
+        Fail(tr("%1 %2 无效").arg(name).arg(nValue));
     nProperty = nValue;
 }
 
 void CMSComm::SetInputMode(long mode) {
     if (mode != 0 && mode != 1)
-        Fail(QStringLiteral("InputMode %1 无效：应为 0（文本）或 1（二进制）").arg(mode));
+        Fail(tr("InputMode %1 无效：应为 0（文本）或 1（二进制）").arg(mode));
     m_nInputMode = mode;
 }
 
@@ -196,17 +213,16 @@ int CMSComm::GetInput(unsigned char* dest, int maxBytes) {
 
 void CMSComm::SetOutput(const unsigned char* bytes, int count) {
     if (!m_port.isOpen())
-        Fail(DescribePort(m_nCommPort) + QStringLiteral("：串口未打开，无法发送"));
+        Fail(PortDescription() + tr("：串口未打开，无法发送"));
     if (bytes == nullptr || count <= 0)
         return;
     if (m_port.write(reinterpret_cast<const char*>(bytes), count) != count)
-        Fail(DescribePort(m_nCommPort) +
-             QStringLiteral("：发送失败（%1）").arg(m_port.errorString()));
+        Fail(PortDescription() + tr("：发送失败（%1）").arg(m_port.errorString()));
     // Out now rather than when the event loop next turns: the caller may block it (the
     // port-opening wait) right after a command.
     m_port.flush();
     if (!m_port.isOpen())
-        Fail(DescribePort(m_nCommPort) + QStringLiteral("：发送时设备已断开"));
+        Fail(PortDescription() + tr("：发送时设备已断开"));
 }
 
 short CMSComm::GetCommEvent() {
@@ -216,10 +232,10 @@ short CMSComm::GetCommEvent() {
 void CMSComm::OpenPort() {
     if (m_port.isOpen())
         return;
-    const QString strPath = ResolvePortName(m_nCommPort);
-    const QString strPort = DescribePort(m_nCommPort);
+    const QString strPath = DevicePath();
+    const QString strPort = PortDescription();
     if (!QFileInfo::exists(strPath))
-        Fail(strPort + QStringLiteral("：找不到设备"));
+        Fail(strPort + tr("：找不到设备"));
 #ifdef Q_OS_UNIX
     const bool bNoAccess =
         ::access(QFile::encodeName(strPath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
@@ -227,18 +243,18 @@ void CMSComm::OpenPort() {
     const bool bNoAccess = false;
 #endif
     if (bNoAccess)
-        Fail(strPort + QStringLiteral("：没有访问权限。请把当前用户加入 dialout 组"
-                                      "（sudo usermod -aG dialout $USER），然后重新登录"));
+        Fail(strPort + tr("：没有访问权限。请把当前用户加入 dialout 组"
+                          "（sudo usermod -aG dialout $USER），然后重新登录"));
     m_port.setPortName(strPath);
     if (!m_port.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port.error();
         const QString strReason = m_port.errorString();
         m_port.clearError();
         if (error == QSerialPort::DeviceNotFoundError)
-            Fail(strPort + QStringLiteral("：找不到设备"));
+            Fail(strPort + tr("：找不到设备"));
         if (error == QSerialPort::PermissionError)
-            Fail(strPort + QStringLiteral("：串口被占用或被其他程序锁定（%1）").arg(strReason));
-        Fail(strPort + QStringLiteral("：无法打开（%1）").arg(strReason));
+            Fail(strPort + tr("：串口被占用或被其他程序锁定（%1）").arg(strReason));
+        Fail(strPort + tr("：无法打开（%1）").arg(strReason));
     }
     try {
         ApplySettings(m_settings);
@@ -272,8 +288,7 @@ void CMSComm::ApplySettings(const LineSettings& settings) {
         return;
     const QString strReason = m_port.errorString();
     m_port.clearError();
-    Fail(DescribePort(m_nCommPort) +
-         QStringLiteral("：设备不接受这些串口参数（%1）").arg(strReason));
+    Fail(PortDescription() + tr("：设备不接受这些串口参数（%1）").arg(strReason));
 }
 
 // A pseudo-terminal or a three-wire adapter has no DTR or RTS line; the sensor is

@@ -34,8 +34,15 @@ public:
     // "COM3 (/dev/ttyS2)", how messages name a port.
     static QString DescribePort(short port);
 
+    // CommPort n opens the device ResolvePortName(n) names.
     void SetCommPort(short port);
     short GetCommPort() const { return m_nCommPort; }
+    // A device by its path instead (a detected adapter, a pseudo-terminal): it stands in for
+    // CommPort until CommPort is put again. Messages name the device by its path.
+    void SetCommPath(const QString& path);
+    // The device the next open uses, and how messages name it.
+    QString DevicePath() const;
+    QString PortDescription() const;
     void SetDTREnable(bool enable);
     void SetInBufferSize(short size);
     short GetInBufferCount() override;
@@ -88,6 +95,7 @@ private:
 
     QSerialPort m_port;
     short m_nCommPort = 1;
+    QString m_strCommPath;  // empty: the device CommPort names
     LineSettings m_settings;
     bool m_bDTREnable = false;
     bool m_bRTSEnable = false;

@@ -12,10 +12,12 @@
 
 #include "DialogBuilder.h"
 #include "DialogTemplates.h"
+#include "DlgComboBox.h"
 #include "Fonts.h"
 #include "Icons.h"
 #include "MessageBox.h"
 #include "Protocol.h"
+#include "ResourceText.h"
 #include "Strings.h"
 #include "resource.h"
 
@@ -95,6 +97,8 @@ void CKorvellDlg::DoDataExchange() {
                     [this, handler] { Dispatch([this, handler] { (this->*handler)(); }); });
         }
     }
+    if (auto* pPortList = qobject_cast<CDlgComboBox*>(m_cbPort))
+        connect(pPortList, &CDlgComboBox::DropDown, this, &CKorvellDlg::OnDropDownPortList);
     // The serial control's only event.
     connect(&m_comm, &CMSComm::OnComm, this, &CKorvellDlg::OnCommEvent);
 }
@@ -104,6 +108,7 @@ bool CKorvellDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     if (m_cbPort != nullptr)
         m_cbPort->setCurrentIndex(0);
+    InitPortList();
     SetText(std::string());
 
     QRect rcWave = rect();
@@ -147,7 +152,7 @@ void CKorvellDlg::OnSysCommand(unsigned nID, long /*lParam*/) {
 }
 
 void CKorvellDlg::AddAboutItem(QMenu& menu) {
-    const QString text = QString::fromUtf8(LoadStringResource(IDS_ABOUTBOX));
+    const QString text = ResourceText(LoadStringResource(IDS_ABOUTBOX));
     if (text.isEmpty())
         return;
     menu.addSeparator();

@@ -51,6 +51,13 @@ public:
     void OnSysCommand(unsigned nID, long lParam);
     void OnCommEvent();
     bool OpenPort(int portNumber);
+    // Opens a device by its path with the same line settings and sequence as OpenPort.
+    bool OpenPortPath(const QString& path);
+    // The device chosen at start (--port DEVICE): "COM3", or a path that is listed if the
+    // system did not report it. Call before the window is created.
+    void SetStartPort(const QString& device);
+    // The port list is about to drop down: the detected devices are listed afresh.
+    void OnDropDownPortList();
     void ClosePort();
     void SetStatus(const QString& text, int nBlinkCount, const char* finalText);
     void UpdateControls() override;
@@ -81,6 +88,15 @@ private:
     void AddAboutItem(QMenu& menu);
     void OnDestroy();
     void OnDeviceLost();
+    bool OpenWithLineSettings();
+    void InitPortList();
+    void RefreshPortList();
+    void AddPortEntry(const QString& text, const QString& path);
+    bool IsComDevice(const QString& path) const;
+    void UpdatePortTips();
+    void SelectPort(const QString& device);
+    // The device path of a detected entry; empty for COM1 to COM16 and for no entry.
+    QString PortPathAt(int nIndex) const;
     void PaintReadout(QWidget* pField);
     // More than 200 ms since the latest paint of the window: the readout may be repainted.
     bool ReadoutRepaintDue() const;
@@ -121,4 +137,6 @@ private:
     bool m_bCreated = false;
     bool m_bDestroyed = false;
     QTimer m_tick;
+    int m_nFixedPorts = 0;  // COM1 to COM16, the template's entries; detected devices follow
+    QString m_strStartPort;
 };

@@ -39,12 +39,12 @@ void CKorvellDlg::RetryPending() {
 
 void CKorvellDlg::OnStart() {
     SendCommand(CMD_START, DEVICE_ADDRESS, 0);
-    SetStatus(QStringLiteral("开始采集数据......"), 5, "监测过程中......");
+    SetStatus(tr("开始采集数据......"), 5, tr("监测过程中......").toUtf8().constData());
 }
 
 void CKorvellDlg::OnStop() {
     SendCommand(CMD_STOP, DEVICE_ADDRESS, 0);
-    SetStatus(QStringLiteral("监测过程被终止!"), 0, nullptr);
+    SetStatus(tr("监测过程被终止!"), 0, nullptr);
 }
 
 void CKorvellDlg::OnZero() {
@@ -56,7 +56,7 @@ void CKorvellDlg::OnCalibrate() {
     if (m_editCoeff == nullptr || !ParseDialogInt(m_editCoeff->text(), &nCoeff))
         nCoeff = 0;
     if (nCoeff < 1 || nCoeff > 255) {
-        AfxMessageBox(this, QStringLiteral("请输入正确的标定系数：(1-255)"));
+        AfxMessageBox(this, tr("请输入正确的标定系数：(1-255)"));
         return;
     }
     SendCommand(CMD_CALIBRATE, DEVICE_ADDRESS, static_cast<unsigned char>(nCoeff));
@@ -106,9 +106,9 @@ void CKorvellDlg::OnDeviceLost() {
     // The control has closed the port already.
     m_bObserving = false;
     if (QWidget* open = GetDlgItem(this, IDC_OPEN_PORT))
-        static_cast<QPushButton*>(open)->setText(QStringLiteral("打开串口"));
+        static_cast<QPushButton*>(open)->setText(tr("打开串口"));
     UpdateControls();
-    SetStatus(QStringLiteral("串口连接已断开!"), 0, nullptr);
+    SetStatus(tr("串口连接已断开!"), 0, nullptr);
 }
 
 void CKorvellDlg::OnOpenPort() {
@@ -116,7 +116,7 @@ void CKorvellDlg::OnOpenPort() {
     auto* btnOpen = static_cast<QPushButton*>(GetDlgItem(this, IDC_OPEN_PORT));
     if (m_comm.GetPortOpen()) {
         ClosePort();
-        btnOpen->setText(QStringLiteral("打开串口"));
+        btnOpen->setText(tr("打开串口"));
         UpdateControls();
         return;
     }
@@ -125,22 +125,35 @@ void CKorvellDlg::OnOpenPort() {
     if (nIndex >= 0 && m_cbPort->currentText() != m_cbPort->itemText(nIndex))
         nIndex = -1;
     if (nIndex < 0) {
-        AfxMessageBox(this, QStringLiteral("请选择串口号!"));
+        AfxMessageBox(this, tr("请选择串口号!"));
         return;
     }
-    if (OpenPort(nIndex + 1))
-        btnOpen->setText(QStringLiteral("关闭串口"));
+    // COM1 to COM16 come first, so their port number is their position; a detected device
+    // after them is opened by its path, the same way.
+    const QString strPath = PortPathAt(nIndex);
+    const bool bOpen = strPath.isEmpty() ? OpenPort(nIndex + 1) : OpenPortPath(strPath);
+    if (bOpen)
+        btnOpen->setText(tr("关闭串口"));
     else
-        AfxMessageBox(this, QStringLiteral("串口打开失败!"));
+        AfxMessageBox(this, tr("串口打开失败!"));
     UpdateControls();
 }
 
 bool CKorvellDlg::OpenPort(int portNumber) {
     if (portNumber < 1) {
-        AfxMessageBox(this, QStringLiteral("端口号错误!"));
+        AfxMessageBox(this, tr("端口号错误!"));
         return false;
     }
     m_comm.SetCommPort(static_cast<short>(portNumber));
+    return OpenWithLineSettings();
+}
+
+bool CKorvellDlg::OpenPortPath(const QString& path) {
+    m_comm.SetCommPath(path);
+    return OpenWithLineSettings();
+}
+
+bool CKorvellDlg::OpenWithLineSettings() {
     m_comm.SetInBufferSize(RX_RING_SIZE);
     m_comm.SetOutBufferSize(1024);
     m_comm.SetInputMode(1);

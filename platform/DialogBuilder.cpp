@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "DlgComboBox.h"
 #include "Fonts.h"
+#include "ResourceText.h"
 
 namespace {
 
@@ -66,8 +68,9 @@ protected:
     }
 };
 
+// Template texts are looked up in the program's language as the widgets are made.
 QString FromUtf8(const char* text) {
-    return text ? QString::fromUtf8(text) : QString();
+    return ResourceText(text);
 }
 
 // Without SS_NOPREFIX an ampersand marks an access key and "&&" stands for one ampersand; Qt
@@ -91,7 +94,7 @@ QPushButton* MakePushButton(const DlgItemTemplate& item, QWidget* pParent) {
 }
 
 QComboBox* MakeDropDownCombo(QWidget* pParent) {
-    auto* pCombo = new QComboBox(pParent);
+    auto* pCombo = new CDlgComboBox(pParent);
     pCombo->setEditable(true);
     // Typed text is never added to the list, and nothing is completed behind the user's back.
     pCombo->setInsertPolicy(QComboBox::NoInsert);

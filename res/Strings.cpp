@@ -1,5 +1,8 @@
 #include "Strings.h"
 
+#include <QtGlobal>
+
+#include "KorvellVersion.h"
 #include "resource.h"
 
 namespace {
@@ -10,12 +13,15 @@ struct StringEntry {
 };
 
 constexpr StringEntry STRING_TABLE[] = {
-    {IDS_ABOUTBOX, "关于 Korvell(&A)..."},
+    {IDS_ABOUTBOX, QT_TRANSLATE_NOOP("Resources", "关于 Korvell(&A)...")},
 };
 
+#define KORVELL_VERSION_WORDS \
+    { KORVELL_VERSION_MAJOR, KORVELL_VERSION_MINOR, KORVELL_VERSION_PATCH, KORVELL_VERSION_TWEAK }
+
 constexpr VersionRecord VERSION_RECORD = {
-    {1, 0, 0, 1}, {1, 0, 0, 1},  "Korvell Microsoft 基础类应用程序",
-    "Korvell",    "Korvell.EXE", "Korvell 应用程序",
+    KORVELL_VERSION_WORDS, KORVELL_VERSION_WORDS, "Korvell Microsoft 基础类应用程序", "Korvell",
+    "Korvell.EXE",         "Korvell 应用程序",
 };
 
 }  // namespace

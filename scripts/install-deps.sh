@@ -27,6 +27,8 @@ BUILD=(
   qt6-base-dev
   qt6-serialport-dev
   libgl-dev
+  qt6-tools-dev         # translations: lrelease at build time, lupdate
+  qt6-l10n-tools
 )
 TEST=(
   libgtest-dev

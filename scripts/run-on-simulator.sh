@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the built Korvell on the sensor simulator, with COM1 pointing at the simulator's
-# pseudo-terminal. On a display (DISPLAY set) it simply starts the program: open the port,
-# start an observation and watch. Without one it runs everything under Xvfb, clicks open and
-# start itself, waits a few seconds, saves a screenshot and prints its path.
+# Runs the built Korvell on the sensor simulator: `korvell --port PTY` starts with the
+# simulator's pseudo-terminal chosen in the port list. On a display (DISPLAY set) it simply
+# starts the program: open the port, start an observation and watch. Without one it runs
+# everything under Xvfb, clicks open and start itself, waits a few seconds, saves a screenshot
+# and prints its path.
 #
 #   scripts/run-on-simulator.sh [--screenshot PATH] [--seconds N] [simulator options...]
 set -euo pipefail
@@ -40,12 +41,11 @@ PIDS+=($!)
 exec 3<"$WORK/sim.out"
 read -r -t 10 PTY <&3 || { echo "the simulator did not start" >&2; cat "$WORK/sim.err" >&2; exit 1; }
 cat <&3 >/dev/null &
-export KORVELL_COM1=$PTY
-echo "Sensor simulator on $PTY (COM1)"
+echo "Sensor simulator on $PTY"
 
 if [ -n "${DISPLAY:-}" ]; then
-  echo "Choose COM1, click 打开设备 (open), then 开始观察 (start)."
-  "$BUILD/korvell"
+  echo "$PTY is chosen in the port list: click 打开设备 (open), then 开始观察 (start)."
+  "$BUILD/korvell" --port "$PTY"
   exit 0
 fi
 
@@ -68,7 +68,7 @@ display_ready() { grep -q '^[0-9]' "$WORK/display" 2>/dev/null; }
 wait_for 20 display_ready || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }
 export DISPLAY=":$(head -1 "$WORK/display")"
 
-"$BUILD/korvell" &
+"$BUILD/korvell" --port "$PTY" &
 KPID=$!
 PIDS+=($KPID)
 WID=""

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "CWaveView.h"
+#include "ResourceText.h"
 #include "WaveMenu.h"
 #include "resource.h"
 
@@ -23,11 +24,11 @@ void AppendEntries(QMenu* pMenu, const MenuEntry* pEntries, int nEntries) {
                 pMenu->addSeparator();
                 break;
             case MenuEntryKind::Popup:
-                AppendEntries(pMenu->addMenu(QString::fromUtf8(entry.text)), entry.pEntries,
+                AppendEntries(pMenu->addMenu(ResourceText(entry.text)), entry.pEntries,
                               entry.nEntries);
                 break;
             case MenuEntryKind::Item:
-                pMenu->addAction(QString::fromUtf8(entry.text))->setData(entry.nID);
+                pMenu->addAction(ResourceText(entry.text))->setData(entry.nID);
                 break;
         }
     }

@@ -18,6 +18,7 @@
 #include "FakeTick.h"
 #include "MessageBox.h"
 #include "PseudoTerminal.h"
+#include "SerialPortList.h"
 #include "WaitFor.h"
 #include "resource.h"
 
@@ -59,6 +60,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetMessageBoxInterceptor([this](const MessageBoxCall& call) { m_boxes.push_back(call); });
+        // The machine's own serial devices would follow COM16; this window has none.
+        SetPortEnumerator([] { return std::vector<DetectedPort>(); });
         qputenv("KORVELL_COM1", QByteArray::fromStdString(m_pty.SlavePath()));
         m_dlg = std::make_unique<CKorvellDlg>();
         m_dlg->CreateAndInit();
@@ -67,6 +70,7 @@ protected:
     void TearDown() override {
         m_dlg.reset();
         SetMessageBoxInterceptor({});
+        SetPortEnumerator({});
         qunsetenv("KORVELL_COM1");
     }
 

@@ -23,6 +23,7 @@ enum OptionId {
     OPT_STATS_FILE,
     OPT_TIMESTAMPS_FILE,
     OPT_HELP,
+    OPT_VERSION,
 };
 
 const option LONG_OPTIONS[] = {
@@ -40,6 +41,7 @@ const option LONG_OPTIONS[] = {
     {"stats-file", required_argument, nullptr, OPT_STATS_FILE},
     {"timestamps-file", required_argument, nullptr, OPT_TIMESTAMPS_FILE},
     {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -73,6 +75,9 @@ bool ParseValue(int id, const char* arg, SimOptions& opt, std::string& strError)
             break;
         case OPT_HELP:
             opt.bHelp = true;
+            break;
+        case OPT_VERSION:
+            opt.bVersion = true;
             break;
         case OPT_RATE:
             ok = ParseNumber(arg, 0.01, 1e6, opt.dRate);
@@ -198,6 +203,7 @@ const char* UsageText() {
            "                          its sample (flushed after each write, so it can be\n"
            "                          followed while the simulator runs)\n"
            "  --help                  show this text\n"
+           "  --version               show the version (Korvell's) and exit\n"
            "\n"
            "Each command frame received is written to standard error in hex, one line each\n"
            "(\"F0 2F 01 32\"), with \" (ignored)\" after it when --ignore passed it over.\n"

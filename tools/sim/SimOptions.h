@@ -25,6 +25,7 @@ struct SimOptions {
     double dDropAfter = -1.0;   // seconds until the line drops; negative: never
     std::uint64_t nSeed = 4405;
     bool bHelp = false;
+    bool bVersion = false;
 };
 
 // Fills opt from the arguments; on a bad argument returns false with a message in strError.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "KorvellVersion.h"
 #include "MonoClock.h"
 #include "ReplyLog.h"
 #include "SimCounters.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     }
     if (opt.bHelp) {
         std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (opt.bVersion) {
+        std::puts("korvell-sensor-sim " KORVELL_VERSION);
         return 0;
     }
     const double dAsked = opt.dRate;

@@ -1,0 +1,90 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include "KorvellVersion.h"
+
+namespace {
+
+// Options whose value may be left out; see JoinOptionalValues.
+const QStringList OPTIONAL_VALUE_OPTIONS = {};
+
+QString Usage(const QCommandLineParser& parser) {
+    return parser.helpText();
+}
+
+CommandLineResult Wrong(const QCommandLineParser& parser, const QString& error) {
+    CommandLineResult result;
+    result.nExitCode = 2;
+    result.strErr = QCoreApplication::applicationName() + QStringLiteral(": ") + error +
+                    QLatin1Char('\n') + Usage(parser);
+    return result;
+}
+
+}  // namespace
+
+QStringList JoinOptionalValues(const QStringList& args, const QStringList& names) {
+    QStringList out;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (i == 0 || !arg.startsWith(QLatin1String("--")) || !names.contains(arg.mid(2))) {
+            out << arg;
+            continue;
+        }
+        const bool bValueFollows = i + 1 < args.size() && !args[i + 1].startsWith(u'-');
+        out << arg + QLatin1Char('=') + (bValueFollows ? args[++i] : QString());
+    }
+    return out;
+}
+
+CommandLineResult ParseCommandLine(const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Korvell: live waveform and static pressure of an SV-4405 pulse sensor "
+                       "on a serial port."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Choose DEVICE in the port list at start: COM1 to COM16 or a device path "
+                       "such as /dev/ttyUSB0 (listed even if the system does not report it)."),
+        QStringLiteral("DEVICE"));
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QStringLiteral("Language of the window: zh (Chinese) or en (English). Default: English "
+                       "when the user's UI language is English, else Chinese."),
+        QStringLiteral("zh|en"));
+    parser.addOptions({help, version, port, lang});
+
+    if (!parser.parse(JoinOptionalValues(args, OPTIONAL_VALUE_OPTIONS)))
+        return Wrong(parser, parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return Wrong(parser, QStringLiteral("unexpected argument '%1'")
+                                 .arg(parser.positionalArguments().constFirst()));
+
+    CommandLineResult result;
+    if (parser.isSet(help)) {
+        result.nExitCode = 0;
+        result.strOut = Usage(parser);
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.nExitCode = 0;
+        result.strOut =
+            QCoreApplication::applicationName() + QStringLiteral(" " KORVELL_VERSION "\n");
+        return result;
+    }
+    result.options.strPort = parser.value(port);
+    if (parser.isSet(port) && result.options.strPort.isEmpty())
+        return Wrong(parser, QStringLiteral("--port needs a device"));
+    result.options.strLang = parser.value(lang);
+    if (parser.isSet(lang) && result.options.strLang != QLatin1String("zh") &&
+        result.options.strLang != QLatin1String("en"))
+        return Wrong(
+            parser,
+            QStringLiteral("--lang must be zh or en, not '%1'").arg(result.options.strLang));
+    return result;
+}

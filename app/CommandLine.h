@@ -1,0 +1,31 @@
+// The program's command line: its options, read before any window exists.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks of the program. To add an option: a member here, its
+// declaration and its reading in CommandLine.cpp.
+struct CommandLine {
+    QString strPort;  // --port DEVICE: the port list's entry at start; empty: COM1
+    QString strLang;  // --lang zh|en: overrides the user's UI language; empty: follow it
+};
+
+struct CommandLineResult {
+    CommandLine options;
+    // -1: run the program with options; otherwise print the texts and exit with this status
+    // (0 after --help or --version, 2 after a wrong command line).
+    int nExitCode = -1;
+    QString strOut;  // for standard output
+    QString strErr;  // for standard error
+};
+
+// Reads args (args[0] is the program). The program's name comes from the QCoreApplication,
+// which must exist; no display is needed.
+CommandLineResult ParseCommandLine(const QStringList& args);
+
+// Options with an optional value ("--record" or "--record DIR") are not something
+// QCommandLineParser knows: this turns a bare one into "--name=" and "--name VALUE" into
+// "--name=VALUE", so the parser sees an option with a value either way. A following argument
+// is its value unless it starts with '-' (the program takes no other plain arguments).
+QStringList JoinOptionalValues(const QStringList& args, const QStringList& names);

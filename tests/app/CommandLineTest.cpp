@@ -1,0 +1,124 @@
+// Reading the command line and choosing the language, without a display.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "CommandLine.h"
+#include "KorvellVersion.h"
+#include "QStringPrinter.h"
+#include "UiLanguage.h"
+
+namespace {
+
+TEST(CommandLine, OptionsAndWrongCommandLines) {
+    const struct {
+        const char* name;
+        QStringList args;
+        int nExitCode;
+        QString port;
+        QString lang;
+        QString error;  // in the first line of standard error
+    } rows[] = {
+        {"no options: the window with COM1", {}, -1, "", "", ""},
+        {"--port DEVICE", {"--port", "/dev/ttyUSB0"}, -1, "/dev/ttyUSB0", "", ""},
+        {"--port=DEVICE", {"--port=COM3"}, -1, "COM3", "", ""},
+        {"--lang en with --port",
+         {"--lang", "en", "--port", "/dev/pts/3"},
+         -1,
+         "/dev/pts/3",
+         "en",
+         ""},
+        {"--lang zh", {"--lang=zh"}, -1, "", "zh", ""},
+        {"--lang in a language Korvell does not have", {"--lang", "fr"}, 2, "", "", "--lang"},
+        {"--port without its device", {"--port"}, 2, "", "", "Missing value after '--port'"},
+        {"--port with an empty device", {"--port="}, 2, "", "", "--port"},
+        {"an unknown option", {"--bogus"}, 2, "", "", "Unknown option 'bogus'"},
+        {"an unknown short option", {"-x"}, 2, "", "", "Unknown option 'x'"},
+        {"a plain argument", {"COM3"}, 2, "", "", "unexpected argument 'COM3'"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CommandLineResult result = ParseCommandLine(QStringList("korvell") + row.args);
+        EXPECT_EQ(result.nExitCode, row.nExitCode);
+        EXPECT_TRUE(result.strOut.isEmpty());
+        if (row.nExitCode < 0) {
+            EXPECT_EQ(result.options.strPort, row.port);
+            EXPECT_EQ(result.options.strLang, row.lang);
+            EXPECT_TRUE(result.strErr.isEmpty());
+            continue;
+        }
+        // One line saying what is wrong, then the usage.
+        const QString firstLine = result.strErr.section(QLatin1Char('\n'), 0, 0);
+        EXPECT_TRUE(firstLine.contains(row.error)) << firstLine.toStdString();
+        EXPECT_TRUE(result.strErr.section(QLatin1Char('\n'), 1).startsWith("Usage:"))
+            << result.strErr.toStdString();
+    }
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndEnd) {
+    const CommandLineResult help = ParseCommandLine({"korvell", "--port", "COM2", "--help"});
+    EXPECT_EQ(help.nExitCode, 0);
+    for (const char* option : {"--help", "--version", "--port <DEVICE>", "--lang <zh|en>"})
+        EXPECT_TRUE(help.strOut.contains(option)) << option;
+
+    const CommandLineResult version = ParseCommandLine({"korvell", "--version"});
+    EXPECT_EQ(version.nExitCode, 0);
+    EXPECT_EQ(version.strOut, QCoreApplication::applicationName() + " " KORVELL_VERSION "\n");
+    EXPECT_TRUE(version.strErr.isEmpty());
+}
+
+TEST(CommandLine, OptionalValuesAreJoinedToTheirOption) {
+    const struct {
+        const char* name;
+        QStringList args;
+        QStringList joined;
+    } rows[] = {
+        {"bare at the end", {"k", "--record"}, {"k", "--record="}},
+        {"with its value",
+         {"k", "--record", "/tmp/r", "--lang", "en"},
+         {"k", "--record=/tmp/r", "--lang", "en"}},
+        {"followed by another option",
+         {"k", "--record", "--lang", "en"},
+         {"k", "--record=", "--lang", "en"}},
+        {"already joined", {"k", "--record=/tmp/r"}, {"k", "--record=/tmp/r"}},
+        {"other options untouched", {"k", "--port", "x"}, {"k", "--port", "x"}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(JoinOptionalValues(row.args, {"record"}), row.joined) << row.name;
+}
+
+TEST(UiLanguage, EnglishOnlyForAnEnglishUserLanguage) {
+    const struct {
+        const char* name;
+        QStringList uiLanguages;
+        QByteArray messagesLocale;
+        UiLanguage expected;
+    } rows[] = {
+        {"en_US.UTF-8", {"en-US", "en-Latn-US", "en"}, "en_US.UTF-8", UiLanguage::English},
+        {"en_GB", {"en-GB", "en-Latn-GB"}, "en_GB", UiLanguage::English},
+        {"zh_CN.UTF-8", {"zh-CN", "zh-Hans-CN", "zh"}, "zh_CN.UTF-8", UiLanguage::Chinese},
+        {"de_DE.UTF-8", {"de-DE", "de-Latn-DE", "de"}, "de_DE.UTF-8", UiLanguage::Chinese},
+        {"LANGUAGE=en_US:de with de_DE", {"en-US", "en", "de"}, "de_DE.UTF-8", UiLanguage::English},
+        {"LANGUAGE=de:en with en_US", {"de", "en-US"}, "en_US.UTF-8", UiLanguage::Chinese},
+        {"LANG unset", {"C"}, "", UiLanguage::Chinese},
+        {"LANG=C", {"C"}, "C", UiLanguage::Chinese},
+        {"LANG=C.UTF-8", {"C"}, "C.UTF-8", UiLanguage::Chinese},
+        {"LANG=POSIX", {"C"}, "POSIX", UiLanguage::Chinese},
+        // Qt follows LANGUAGE even in the C locale; gettext programs do not, nor do we.
+        {"LANG=C.UTF-8 with LANGUAGE=en_US", {"en-US", "en"}, "C.UTF-8", UiLanguage::Chinese},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(UiLanguageFor(row.uiLanguages, row.messagesLocale), row.expected) << row.name;
+
+    // --lang wins over the user's language.
+    EXPECT_EQ(ChooseUiLanguage("en"), UiLanguage::English);
+    EXPECT_EQ(ChooseUiLanguage("zh"), UiLanguage::Chinese);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
