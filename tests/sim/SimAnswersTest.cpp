@@ -1,9 +1,12 @@
 // The simulator answers each command as the sensor does, and logs every command frame.
 #include <gtest/gtest.h>
 
+#include "ReplyBytes.h"
 #include "SimProcess.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct AnswerCase {
     const char* name;
@@ -24,7 +27,7 @@ TEST(SimAnswers, EachCommandGetsTheSensorsReply) {
          {0xF0, 0x1F, 0x05, 0x31},
          8},
     };
-    SimProcess sim;
+    SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());
     std::size_t nExpected = 0;
     for (const AnswerCase& c : cases) {
@@ -41,7 +44,7 @@ TEST(SimAnswers, EachCommandGetsTheSensorsReply) {
 }
 
 TEST(SimAnswers, CalibrationIsNotAnswered) {
-    SimProcess sim;
+    SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(sim.Send(CalibrateFrame(200)));
     // The information reply after it shows the calibration was taken and passed over.
@@ -52,7 +55,7 @@ TEST(SimAnswers, CalibrationIsNotAnswered) {
 }
 
 TEST(SimAnswers, EveryCommandFrameIsLoggedInHexAndStrayBytesAreNot) {
-    SimProcess sim;
+    SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(sim.Send({0x12, 0xF0, 0x2F, 0x01, 0x36}));  // no command: dropped
     ASSERT_TRUE(sim.Send(CommandFrame('2')));
@@ -62,8 +65,8 @@ TEST(SimAnswers, EveryCommandFrameIsLoggedInHexAndStrayBytesAreNot) {
     ASSERT_EQ(sim.Stop(SIGTERM), 0);
     const std::string log = sim.Stderr();
     EXPECT_EQ(log.rfind("F0 2F 01 32\nF0 2F 02 35 07\nF0 2F 01 33\n", 0), 0u) << log;
-    EXPECT_EQ(sim.Stats()["command_bytes_dropped"], 5);
-    EXPECT_EQ(sim.Stats()["commands_received"], 3);
+    EXPECT_EQ(sim.Counters()["command_bytes_dropped"], 5);
+    EXPECT_EQ(sim.Counters()["commands_received"], 3);
 }
 
 TEST(SimAnswers, IgnoredCommandsGetNoReply) {
