@@ -11,7 +11,6 @@ class StatusLabelAdapter : public StatusLabel {
 public:
     // The label the window's template made; null leaves every call without effect.
     void Attach(QLabel* pLabel) { m_pLabel = pLabel; }
-    QLabel* Label() const { return m_pLabel; }
 
     void SetText(const std::string& text) override;
     void Show(bool bShow) override;

@@ -76,28 +76,24 @@ bool StreamSession::Open(const std::string& strPty, std::string& strError) {
 }
 
 bool StreamSession::Start(std::string& strError) {
-    m_strMessage.clear();
-    Click(m_dlg, IDC_START);
-    if (!m_strMessage.empty()) {
-        strError = "start: " + m_strMessage;
-        return false;
-    }
-    if (!RunUntil([this] { return m_dlg.IsObserving(); }, std::chrono::seconds(3))) {
-        strError = "start: no data reply within 3 s";
-        return false;
-    }
-    return true;
+    return ClickUntilObserving(IDC_START, true, "start: no data reply within 3 s", strError);
 }
 
 bool StreamSession::Stop(std::string& strError) {
+    return ClickUntilObserving(IDC_STOP, false, "stop: no stop reply within 3 s", strError);
+}
+
+bool StreamSession::ClickUntilObserving(int nID, bool bObserving, const char* pszNoReply,
+                                        std::string& strError) {
     m_strMessage.clear();
-    Click(m_dlg, IDC_STOP);
+    Click(m_dlg, nID);
     if (!m_strMessage.empty()) {
-        strError = "stop: " + m_strMessage;
+        strError = m_strMessage;
         return false;
     }
-    if (!RunUntil([this] { return !m_dlg.IsObserving(); }, std::chrono::seconds(3))) {
-        strError = "stop: no stop reply within 3 s";
+    if (!RunUntil([this, bObserving] { return m_dlg.IsObserving() == bObserving; },
+                  std::chrono::seconds(3))) {
+        strError = pszNoReply;
         return false;
     }
     return true;

@@ -161,9 +161,6 @@ protected:
 
     FakeComm m_comm;
     ReceiveState m_state;
-    ReceiveRing& m_rx = m_state.m_rx;
-    PendingCommand& m_pending = m_state.m_pending;
-    bool& m_bObserving = m_state.m_bObserving;
     RecordingSink m_sink;
 };
 
@@ -173,16 +170,17 @@ TEST_P(ReplyParserTest, Stream) {
         Receive(Bytes(static_cast<std::size_t>(c.nLead), 0x00));
         ASSERT_EQ(m_sink.m_strLog, "");
     }
-    m_bObserving = c.bObservingBefore;
+    m_state.m_bObserving = c.bObservingBefore;
     for (const Bytes& batch : c.batches) Receive(batch, c.nCommEvent);
 
     EXPECT_EQ(m_sink.m_strLog, c.strLog);
-    EXPECT_EQ(m_bObserving, c.bObservingAfter);
-    EXPECT_EQ(m_pending.nSendCount, c.bPendingCleared ? 0 : 2);
-    EXPECT_EQ(m_pending.byCode, c.bPendingCleared ? 0 : CMD_START);
-    EXPECT_EQ(m_pending.byAddress, DEVICE_ADDRESS) << "clearing touches count and code only";
-    EXPECT_EQ(m_pending.dwSentTick, 1234u);
-    EXPECT_EQ(m_rx.Fill(), c.nFillAfter);
+    EXPECT_EQ(m_state.m_bObserving, c.bObservingAfter);
+    EXPECT_EQ(m_state.m_pending.nSendCount, c.bPendingCleared ? 0 : 2);
+    EXPECT_EQ(m_state.m_pending.byCode, c.bPendingCleared ? 0 : CMD_START);
+    EXPECT_EQ(m_state.m_pending.byAddress, DEVICE_ADDRESS)
+        << "clearing touches count and code only";
+    EXPECT_EQ(m_state.m_pending.dwSentTick, 1234u);
+    EXPECT_EQ(m_state.m_rx.Fill(), c.nFillAfter);
     EXPECT_EQ(static_cast<int>(m_comm.m_waiting.size()), c.nLeftInControl);
     EXPECT_EQ(m_comm.m_nInputLen, c.nLeftInControl > 0 ? -1 : 0);
     EXPECT_LT(m_comm.m_nLargestRead, RX_RING_SIZE) << "a read never exceeds the ring";
