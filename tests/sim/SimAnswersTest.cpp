@@ -18,14 +18,17 @@ struct AnswerCase {
 // One simulator answers the whole table in turn, so every reply must come whole and alone.
 TEST(SimAnswers, EachCommandGetsTheSensorsReply) {
     const AnswerCase cases[] = {
-        {"information", CommandFrame('1'), {0xF0, 0x1F, 0x05, 0x31}, 8},
-        {"date", CommandFrame(':'), {0xF0, 0x1F, 0x05, 0x3A}, 8},
-        {"zero", CommandFrame('4'), {0xF0, 0x1F, 0x01, 0x34}, 4},
-        {"stop while not streaming", CommandFrame('3'), {0xF0, 0x1F, 0x01, 0x33}, 4},
+        {"information", CommandFrame('1'), {0xF0, 0x1F, 0x05, 0x31}, INFO_REPLY_LENGTH},
+        {"date", CommandFrame(':'), {0xF0, 0x1F, 0x05, 0x3A}, INFO_REPLY_LENGTH},
+        {"zero", CommandFrame('4'), {0xF0, 0x1F, 0x01, 0x34}, SHORT_REPLY_LENGTH},
+        {"stop while not streaming",
+         CommandFrame('3'),
+         {0xF0, 0x1F, 0x01, 0x33},
+         SHORT_REPLY_LENGTH},
         {"noise before the frame",
          {0x00, 0xF0, 0x2F, 0xF0, 0x2F, 0x01, 0x31},
          {0xF0, 0x1F, 0x05, 0x31},
-         8},
+         INFO_REPLY_LENGTH},
     };
     SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());

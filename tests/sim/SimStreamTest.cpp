@@ -187,7 +187,7 @@ TEST(SimStream, FaultsLoseNoValidFrame) {
 // A reader a second behind: one write of a second's output is more than a pseudo-terminal
 // holds. What it does not take waits its turn; no frame is cut or lost on the way.
 TEST(SimStream, FullLineLosesNoFrame) {
-    SimProcess sim({"--rate", "2844", "--writes-per-second", "1"});
+    SimProcess sim({"--rate", std::to_string(LINE_RATE_REPLIES), "--writes-per-second", "1"});
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(sim.Send(CommandFrame('2')));
     int nWaiting = 0;
