@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Protocol.h"
-#include "ReferenceParser.h"
 #include "ReplyParser.h"
+#include "ReplyScanner.h"
 
 namespace {
 
@@ -80,14 +80,14 @@ struct Expected {
     bool bObserving = false;
 };
 
-Expected ExpectedAfter(const std::vector<ReferenceReply>& replies, std::size_t nFed) {
+Expected ExpectedAfter(const std::vector<ScannedReply>& replies, std::size_t nFed) {
     Expected e;
-    for (const ReferenceReply& reply : replies) {
-        if (reply.nEnd > nFed)
+    for (const ScannedReply& reply : replies) {
+        if (reply.End() > nFed)
             break;
         ++e.nReplies;
         if (reply.byCode == CMD_START) {
-            e.nMeasurements += reply.bMeasurement ? 1 : 0;
+            e.nMeasurements += reply.IsMeasurement() ? 1 : 0;
             if (!e.bObserving) {
                 e.bObserving = true;
                 ++e.nUpdates;
@@ -101,20 +101,20 @@ Expected ExpectedAfter(const std::vector<ReferenceReply>& replies, std::size_t n
 }
 
 void CheckRing(const ReceiveRing& rx) {
-    FUZZ_CHECK(rx.m_pRead >= rx.m_pData && rx.m_pRead < rx.m_pData + rx.m_nSize);
-    FUZZ_CHECK(rx.m_pWrite >= rx.m_pData && rx.m_pWrite < rx.m_pData + rx.m_nSize);
-    FUZZ_CHECK(rx.Fill() < 9);
+    FUZZ_CHECK(rx.ReadOffset() >= 0 && rx.ReadOffset() < rx.Size());
+    FUZZ_CHECK(rx.WriteOffset() >= 0 && rx.WriteOffset() < rx.Size());
+    FUZZ_CHECK(rx.Fill() < DATA_REPLY_LENGTH);
 }
 
 // Each delivered payload is the data of a frame in the stream that passes the frame test
 // and whose checksum holds.
 void CheckDeliveries(const std::vector<unsigned char>& stream,
-                     const std::vector<ReferenceReply>& replies, const RecordingSink& sink) {
+                     const std::vector<ScannedReply>& replies, const RecordingSink& sink) {
     std::size_t n = 0;
-    for (const ReferenceReply& reply : replies) {
+    for (const ScannedReply& reply : replies) {
         if (n == sink.m_payloads.size())
             break;
-        if (!reply.bMeasurement)
+        if (!reply.IsMeasurement())
             continue;
         const std::vector<unsigned char>& payload = sink.m_payloads[n++];
         const unsigned char* frame = stream.data() + reply.nOffset;
@@ -135,9 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input.ConsumeBool() ? RX_RING_SIZE : input.ConsumeIntegralInRange<int>(10, 64);
     const int nStartOffset = input.ConsumeIntegralInRange<int>(0, nRingSize - 1);
 
-    ReceiveRing rx;
-    rx.Allocate(nRingSize);
-    rx.m_pRead = rx.m_pWrite = rx.m_pData + nStartOffset;
+    ReceiveState state(nRingSize);
+    state.m_rx.ResetTo(nStartOffset);
 
     std::vector<std::pair<std::size_t, int>> batches;  // (bytes, largest read)
     std::vector<unsigned char> stream;
@@ -150,12 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stream.insert(stream.end(), bytes.begin(), bytes.end());
         batches.emplace_back(bytes.size(), nMaxRead);
     }
-    const std::vector<ReferenceReply> replies = ReferenceReplies(stream);
+    ReplyScanner scanner;
+    scanner.Feed(stream);
+    const std::vector<ScannedReply>& replies = scanner.Replies();
 
     BatchComm comm;
     RecordingSink sink;
-    PendingCommand pending;
-    bool bObserving = false;
+    PendingCommand& pending = state.m_pending;
     std::size_t nFed = 0;
     std::size_t nRepliesBefore = 0;
     for (const auto& [nBytes, nMaxRead] : batches) {
@@ -163,14 +163,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         nFed += nBytes;
         pending.nSendCount = 2;
         pending.byCode = CMD_ZERO;
-        ReceiveReplies(comm, rx, pending, bObserving, sink);
+        ReceiveReplies(comm, state, sink);
 
         FUZZ_CHECK(comm.Drained());
-        CheckRing(rx);
+        CheckRing(state.m_rx);
         const Expected e = ExpectedAfter(replies, nFed);
         FUZZ_CHECK(sink.m_payloads.size() == e.nMeasurements);
         FUZZ_CHECK(sink.m_nUpdates == e.nUpdates);
-        FUZZ_CHECK(bObserving == e.bObserving);
+        FUZZ_CHECK(state.m_bObserving == e.bObserving);
         const bool bCleared = pending.nSendCount == 0 && pending.byCode == 0;
         const bool bUntouched = pending.nSendCount == 2 && pending.byCode == CMD_ZERO;
         FUZZ_CHECK(e.nReplies > nRepliesBefore ? bCleared : bUntouched);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int MAX_FRAME_LENGTH = 5;
+constexpr int MAX_FRAME_LENGTH = CALIBRATE_COMMAND_LENGTH;
 constexpr std::string::size_type TRACE_CHUNK = 256;
 
 bool IsCommandCode(unsigned char code) {
@@ -34,9 +34,9 @@ int BuildFrame(unsigned char* frame, unsigned char code, unsigned char address,
     frame[2] = bHasValue ? 2 : 1;
     frame[3] = code;
     if (!bHasValue)
-        return 4;
+        return COMMAND_LENGTH;
     frame[4] = value;
-    return 5;
+    return CALIBRATE_COMMAND_LENGTH;
 }
 
 }  // namespace

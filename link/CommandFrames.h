@@ -3,9 +3,8 @@
 
 #include "CommControl.h"
 #include "PendingCommand.h"
+#include "Protocol.h"
 
-// Commands closer together than this are dropped, not queued: the sensor needs the gap.
-constexpr DWORD COMMAND_SPACING_MS = 100;
 // An unanswered command is written again on the first tick after this much time...
 constexpr DWORD RETRY_AFTER_MS = 400;
 // ...while fewer than this many sends have gone out since the last reply.

@@ -1,12 +1,13 @@
 // The receive ring: a fixed circular buffer of bytes from the sensor, parsed in place.
 #pragma once
 
+#include <memory>
+
 // Positions wrap from the last byte back to the first. Equal read and write positions
-// mean an empty ring, so the ring holds at most m_nSize - 1 bytes.
+// mean an empty ring, so the ring holds at most Size() - 1 bytes.
 class ReceiveRing {
 public:
     ReceiveRing() = default;
-    ~ReceiveRing() { Release(); }
     ReceiveRing(const ReceiveRing&) = delete;
     ReceiveRing& operator=(const ReceiveRing&) = delete;
 
@@ -14,37 +15,45 @@ public:
     void Allocate(int size);
     void Release();
     bool IsAllocated() const { return m_pData != nullptr; }
-
-    // The position after p, wrapping to the first byte after the last.
-    unsigned char* Next(unsigned char* p) const { return p + 1 == End() ? m_pData : p + 1; }
-    // The position count bytes after p (0 <= count < m_nSize), wrapping the same way.
-    unsigned char* Advance(unsigned char* p, int count) const {
-        return count < End() - p ? p + count : p + count - m_nSize;
-    }
+    int Size() const { return m_nSize; }
 
     // Bytes waiting to be parsed: (write - read) mod size.
     int Fill() const {
-        const int nDiff = static_cast<int>(m_pWrite - m_pRead);
+        const int nDiff = m_nWrite - m_nRead;
         return nDiff < 0 ? nDiff + m_nSize : nDiff;
     }
     // Bytes that can still be written without overtaking the read position.
     int FreeSpace() const { return m_nSize == 0 ? 0 : m_nSize - 1 - Fill(); }
-    // Bytes that can be written straight at m_pWrite before the buffer end or the read
-    // position stops the run.
+    // Bytes that can be written straight at WritePosition() before the buffer end or the
+    // read position stops the run.
     int ContiguousFree() const;
+    // Where the next byte goes: the start of the ContiguousFree() run. Null without storage.
+    unsigned char* WritePosition() { return m_pData ? m_pData.get() + m_nWrite : nullptr; }
 
     // The waiting byte offset places after the read position (offset < Fill()).
-    unsigned char At(int offset) const { return *Advance(m_pRead, offset); }
-    void AdvanceRead(int count) { m_pRead = Advance(m_pRead, count); }
-    void AdvanceWrite(int count) { m_pWrite = Advance(m_pWrite, count); }
+    unsigned char At(int offset) const { return m_pData[Advance(m_nRead, offset)]; }
+    // Copies the count waiting bytes at the read position to dest and drops them.
+    void Take(unsigned char* dest, int count);
+    void AdvanceRead(int count) { m_nRead = Advance(m_nRead, count); }
+    void AdvanceWrite(int count) { m_nWrite = Advance(m_nWrite, count); }
     // Drops every waiting byte.
-    void Discard() { m_pRead = m_pWrite; }
+    void Discard() { m_nRead = m_nWrite; }
+    // Empties the ring with both positions at offset (0 <= offset < Size()), so a test can
+    // start the stream anywhere in the buffer, the wrap included.
+    void ResetTo(int offset);
 
-    unsigned char* m_pData = nullptr;
-    int m_nSize = 0;
-    unsigned char* m_pRead = nullptr;
-    unsigned char* m_pWrite = nullptr;
+    // Positions from the buffer's first byte, for checks.
+    int ReadOffset() const { return m_nRead; }
+    int WriteOffset() const { return m_nWrite; }
 
 private:
-    unsigned char* End() const { return m_pData + m_nSize; }
+    // The position count bytes after p (0 <= count < m_nSize), wrapping at the end.
+    int Advance(int p, int count) const {
+        return count < m_nSize - p ? p + count : p + count - m_nSize;
+    }
+
+    std::unique_ptr<unsigned char[]> m_pData;
+    int m_nSize = 0;
+    int m_nRead = 0;
+    int m_nWrite = 0;
 };

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr int SHORT_REPLY_LENGTH = 4;  // '3' '4'
-constexpr int INFO_REPLY_LENGTH = 8;   // '1' ':'
-constexpr int DATA_REPLY_LENGTH = 9;   // '2'
-constexpr int DATA_LENGTH = 4;
 constexpr unsigned char FIRST_REPLY_CODE = 0x31;
 constexpr unsigned char LAST_REPLY_CODE = 0x3A;
 
@@ -29,32 +25,30 @@ void ClearPending(PendingCommand& pending) {
 
 // A bad checksum still counts as a reply (it clears the pending command and starts the
 // observation); only its measurement is dropped.
-void TakeDataReply(ReceiveRing& rx, PendingCommand& pending, bool& bObserving, ReplySink& sink) {
-    ClearPending(pending);
-    rx.AdvanceRead(SHORT_REPLY_LENGTH);
-    if (!bObserving) {
-        bObserving = true;
+void TakeDataReply(ReceiveState& state, ReplySink& sink) {
+    ClearPending(state.m_pending);
+    state.m_rx.AdvanceRead(SHORT_REPLY_LENGTH);
+    if (!state.m_bObserving) {
+        state.m_bObserving = true;
         sink.UpdateControls();
     }
-    unsigned char data[DATA_LENGTH + 1];
-    for (unsigned char& byte : data) {
-        byte = *rx.m_pRead;
-        rx.m_pRead = rx.Next(rx.m_pRead);
-    }
+    unsigned char data[REPLY_DATA_LENGTH + 1];
+    state.m_rx.Take(data, REPLY_DATA_LENGTH + 1);
     const unsigned char bySum = static_cast<unsigned char>(data[0] + data[1] + data[2] + data[3]);
-    if (bySum == data[DATA_LENGTH])
-        sink.OnMeasurement(data, DATA_LENGTH);
+    if (bySum == data[REPLY_DATA_LENGTH])
+        sink.OnMeasurement(data, REPLY_DATA_LENGTH);
 }
 
 }  // namespace
 
-void ParseReplies(ReceiveRing& rx, PendingCommand& pending, bool& bObserving, ReplySink& sink) {
+void ParseReplies(ReceiveState& state, ReplySink& sink) {
+    ReceiveRing& rx = state.m_rx;
     for (;;) {
         const int nFill = rx.Fill();
         if (nFill < SHORT_REPLY_LENGTH)
             return;
         if (!IsFrameStart(rx)) {
-            rx.m_pRead = rx.Next(rx.m_pRead);
+            rx.AdvanceRead(1);
             continue;
         }
         switch (rx.At(3)) {
@@ -62,23 +56,23 @@ void ParseReplies(ReceiveRing& rx, PendingCommand& pending, bool& bObserving, Re
             case CMD_DATE:
                 if (nFill < INFO_REPLY_LENGTH)
                     return;
-                ClearPending(pending);
+                ClearPending(state.m_pending);
                 rx.AdvanceRead(INFO_REPLY_LENGTH);
                 break;
             case CMD_START:
                 if (nFill < DATA_REPLY_LENGTH)
                     return;
-                TakeDataReply(rx, pending, bObserving, sink);
+                TakeDataReply(state, sink);
                 break;
             case CMD_STOP:
             case CMD_ZERO:
-                ClearPending(pending);
+                ClearPending(state.m_pending);
                 rx.AdvanceRead(SHORT_REPLY_LENGTH);
-                bObserving = false;
+                state.m_bObserving = false;
                 sink.UpdateControls();
                 break;
             default:  // '5' to '9': inside the code range but no reply
-                rx.m_pRead = rx.Next(rx.m_pRead);
+                rx.AdvanceRead(1);
                 break;
         }
     }
@@ -89,8 +83,8 @@ void ParseReplies(ReceiveRing& rx, PendingCommand& pending, bool& bObserving, Re
 // the write position, straight from the control, and parsed after each piece. Parsing
 // leaves at most one unfinished frame behind, so every piece makes room for the next
 // and nothing unparsed is ever overwritten.
-void ReceiveReplies(CommControl& comm, ReceiveRing& rx, PendingCommand& pending, bool& bObserving,
-                    ReplySink& sink) {
+void ReceiveReplies(CommControl& comm, ReceiveState& state, ReplySink& sink) {
+    ReceiveRing& rx = state.m_rx;
     if (comm.GetCommEvent() != COMM_EV_RECEIVE)
         return;
     if (!rx.IsAllocated())
@@ -100,12 +94,12 @@ void ReceiveReplies(CommControl& comm, ReceiveRing& rx, PendingCommand& pending,
         const int nRoom = rx.ContiguousFree();
         if (nRoom <= 0)
             return;  // a ring too small for one frame: the bytes stay in the control
-        const int nRead = comm.GetInput(rx.m_pWrite, std::min(nWaiting, nRoom));
+        const int nRead = comm.GetInput(rx.WritePosition(), std::min(nWaiting, nRoom));
         comm.SetInputLen(0);
         if (nRead <= 0)
             return;
         rx.AdvanceWrite(std::min(nRead, nRoom));
-        ParseReplies(rx, pending, bObserving, sink);
+        ParseReplies(state, sink);
         nWaiting = comm.GetInBufferCount();
     }
 }

@@ -28,20 +28,6 @@ std::function<void(QWidget*)>& AboutBoxRunner() {
     return runner;
 }
 
-using Handler = void (CKorvellDlg::*)();
-
-// Click notifications of the buttons, by control ID.
-struct CommandEntry {
-    int nID;
-    Handler handler;
-};
-
-constexpr CommandEntry COMMAND_MAP[] = {
-    {IDC_OPEN_PORT, &CKorvellDlg::OnOpenPort},  {IDC_START, &CKorvellDlg::OnStart},
-    {IDC_STOP, &CKorvellDlg::OnStop},           {IDC_ZERO, &CKorvellDlg::OnZero},
-    {IDC_CALIBRATE, &CKorvellDlg::OnCalibrate}, {IDC_EXIT, &CKorvellDlg::OnExit},
-};
-
 constexpr int TICK_PERIOD_MS = 50;
 constexpr int READOUT_TEXT_TOP_OFFSET = 25;
 // One frame of a 60 Hz screen: at the line rate the sensor sends 2,844 samples a second,
@@ -52,7 +38,6 @@ constexpr std::chrono::milliseconds WAVE_REPAINT_INTERVAL{16};
 
 CKorvellDlg::CKorvellDlg(QWidget* pParent) : QDialog(pParent) {
     m_hIcon = LoadMainIcon();
-    m_rx.Allocate(RX_RING_SIZE);
 }
 
 CKorvellDlg::~CKorvellDlg() {
@@ -83,13 +68,24 @@ void CKorvellDlg::DoDataExchange() {
     m_editCoeff = qobject_cast<QLineEdit*>(GetDlgItem(this, IDC_COEFF));
     m_stcPressureArea = GetDlgItem(this, IDC_PRESSURE_AREA);
     m_stcPressure = GetDlgItem(this, IDC_PRESSURE);
-    m_status = qobject_cast<QLabel*>(GetDlgItem(this, IDC_STATUS));
+    m_status.Attach(qobject_cast<QLabel*>(GetDlgItem(this, IDC_STATUS)));
+    m_btnOpen = qobject_cast<QPushButton*>(GetDlgItem(this, IDC_OPEN_PORT));
     m_btnZero = qobject_cast<QPushButton*>(GetDlgItem(this, IDC_ZERO));
     m_btnCalibrate = qobject_cast<QPushButton*>(GetDlgItem(this, IDC_CALIBRATE));
     m_btnStop = qobject_cast<QPushButton*>(GetDlgItem(this, IDC_STOP));
     m_btnStart = qobject_cast<QPushButton*>(GetDlgItem(this, IDC_START));
     m_cbPort = qobject_cast<QComboBox*>(GetDlgItem(this, IDC_PORT_LIST));
 
+    // Click notifications of the buttons, by control ID.
+    using Handler = void (CKorvellDlg::*)();
+    static constexpr struct {
+        int nID;
+        Handler handler;
+    } COMMAND_MAP[] = {
+        {IDC_OPEN_PORT, &CKorvellDlg::OnOpenPort},  {IDC_START, &CKorvellDlg::OnStart},
+        {IDC_STOP, &CKorvellDlg::OnStop},           {IDC_ZERO, &CKorvellDlg::OnZero},
+        {IDC_CALIBRATE, &CKorvellDlg::OnCalibrate}, {IDC_EXIT, &CKorvellDlg::OnExit},
+    };
     for (const auto& entry : COMMAND_MAP) {
         if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(this, entry.nID))) {
             const Handler handler = entry.handler;
@@ -109,7 +105,7 @@ bool CKorvellDlg::OnInitDialog() {
     if (m_cbPort != nullptr)
         m_cbPort->setCurrentIndex(0);
     InitPortList();
-    SetText(std::string());
+    m_status.SetText(std::string());
 
     QRect rcWave = rect();
     if (QWidget* frame = GetDlgItem(this, IDC_WAVE_FRAME))
@@ -131,8 +127,8 @@ bool CKorvellDlg::OnInitDialog() {
     // The readout is painted over the static's own paint.
     if (m_stcPressure != nullptr)
         m_stcPressure->installEventFilter(this);
-    if (QWidget* open = GetDlgItem(this, IDC_OPEN_PORT))
-        open->setFocus();
+    if (m_btnOpen != nullptr)
+        m_btnOpen->setFocus();
     return true;
 }
 
@@ -203,19 +199,18 @@ void CKorvellDlg::OnDestroy() {
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
-    try {
+    // An error of the control is shown like any handler's, and the teardown goes on: the
+    // timer stops and the port closes whatever became of the stop frame.
+    Dispatch([this] {
         if (m_bObserving)
             OnStop();
-    } catch (const std::exception&) {
-        // The window is going; a stop frame the control refuses cannot be sent anyway.
-    }
+    });
     m_tick.stop();
     // The control goes with the window; closing flushes the stop frame to the device first.
-    try {
+    Dispatch([this] {
         if (m_comm.GetPortOpen())
             m_comm.SetPortOpen(false);
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 void CKorvellDlg::paintEvent(QPaintEvent* event) {
@@ -275,14 +270,4 @@ void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length) {
 
 bool CKorvellDlg::ReadoutRepaintDue() const {
     return static_cast<DWORD>(GetTickCount() - m_dwLastPaint) > READOUT_REPAINT_MS;
-}
-
-void CKorvellDlg::SetText(const std::string& text) {
-    if (m_status != nullptr)
-        m_status->setText(QString::fromStdString(text));
-}
-
-void CKorvellDlg::Show(bool bShow) {
-    if (m_status != nullptr)
-        m_status->setVisible(bShow);
 }

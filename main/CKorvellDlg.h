@@ -8,13 +8,12 @@
 
 #include "CMSComm.h"
 #include "CWaveView.h"
-#include "PendingCommand.h"
-#include "ReceiveRing.h"
+#include "ReceiveState.h"
 #include "ReplySink.h"
+#include "StatusLabelAdapter.h"
 #include "StatusLine.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,7 +24,7 @@ struct CUnboundSpin {
     void EnableWindow(bool /*bEnable*/) {}
 };
 
-class CKorvellDlg : public QDialog, private ReplySink, private StatusLabel {
+class CKorvellDlg : public QDialog, private ReplySink {
     Q_OBJECT
 
 public:
@@ -40,15 +39,12 @@ public:
     // Runs the About box over owner; the application installs it, keeping the layers one way.
     static void SetAboutBoxRunner(std::function<void(QWidget* owner)> runner);
 
-    // Handlers and operations (public so that tests drive them as the user would).
-    void OnOpenPort();
-    void OnStart();
-    void OnStop();
-    void OnZero();
-    void OnCalibrate();
-    void OnExit();
+    // The timer tick and the system-menu command: tests step time and send command IDs the
+    // menu never offers.
     void OnTimer(int nIDEvent);
     void OnSysCommand(unsigned nID, long lParam);
+
+    // Operations of the device link and the status line.
     void OnCommEvent();
     bool OpenPort(int portNumber);
     // Opens a device by its path with the same line settings and sequence as OpenPort.
@@ -83,12 +79,20 @@ protected:
     void done(int result) override;
 
 private:
+    // The buttons' click handlers; the buttons are how they are reached.
+    void OnOpenPort();
+    void OnStart();
+    void OnStop();
+    void OnZero();
+    void OnCalibrate();
+    void OnExit();
+
     void DoDataExchange();
     bool OnInitDialog();
     void AddAboutItem(QMenu& menu);
     void OnDestroy();
     void OnDeviceLost();
-    bool OpenWithLineSettings();
+    bool OpenConfiguredLine();
     void InitPortList();
     void RefreshPortList();
     void AddPortEntry(const QString& text, const QString& path);
@@ -105,16 +109,13 @@ private:
     // is shown in the error box, as the framework does around every message it dispatches.
     void Dispatch(const std::function<void()>& handler);
 
-    // StatusLabel: the status line's label.
-    void SetText(const std::string& text) override;
-    void Show(bool bShow) override;
-
     CUnboundSpin m_spin1;
     CUnboundSpin m_spin2;
     QLineEdit* m_editCoeff = nullptr;
     QWidget* m_stcPressureArea = nullptr;
     QWidget* m_stcPressure = nullptr;
-    QLabel* m_status = nullptr;
+    StatusLabelAdapter m_status;  // the status line's label
+    QPushButton* m_btnOpen = nullptr;
     QPushButton* m_btnZero = nullptr;
     QPushButton* m_btnCalibrate = nullptr;
     QPushButton* m_btnStop = nullptr;
@@ -122,11 +123,13 @@ private:
     QComboBox* m_cbPort = nullptr;
     CMSComm m_comm;
     QIcon m_hIcon;
-    bool m_bObserving = false;
+    // The link's receive state, its parts under the names the handlers use.
+    ReceiveState m_receive;
+    ReceiveRing& m_rx = m_receive.m_rx;
+    PendingCommand& m_pending = m_receive.m_pending;
+    bool& m_bObserving = m_receive.m_bObserving;
     CWaveView m_wave;
-    PendingCommand m_pending;
     StatusLine m_statusLine;  // the blink counter, the hold's start and the final text
-    ReceiveRing m_rx;
     int m_nPressure = 0;
     DWORD m_dwLastPaint = 0;
 

@@ -9,6 +9,7 @@
 #include "MessageBox.h"
 #include "Protocol.h"
 #include "ReplyParser.h"
+#include "SensorLine.h"
 #include "resource.h"
 
 namespace {
@@ -69,13 +70,13 @@ void CKorvellDlg::OnExit() {
 
 void CKorvellDlg::OnTimer(int /*nIDEvent*/) {
     RetryPending();
-    m_statusLine.Step(*this, GetTickCount());
+    m_statusLine.Step(m_status, GetTickCount());
     if (m_bReadoutStale && ReadoutRepaintDue())
         InvalidateRect(PressureAreaRect());
 }
 
 void CKorvellDlg::SetStatus(const QString& text, int nBlinkCount, const char* finalText) {
-    m_statusLine.SetStatus(*this, text.toStdString(), nBlinkCount, finalText);
+    m_statusLine.SetStatus(m_status, text.toStdString(), nBlinkCount, finalText);
 }
 
 void CKorvellDlg::UpdateControls() {
@@ -96,7 +97,7 @@ void CKorvellDlg::OnCommEvent() {
         return;
     }
     try {
-        ReceiveReplies(m_comm, m_rx, m_pending, m_bObserving, *this);
+        ReceiveReplies(m_comm, m_receive, *this);
     } catch (const std::exception&) {
         // Goes back to the control; nothing is shown for an error inside the receive event.
     }
@@ -105,18 +106,18 @@ void CKorvellDlg::OnCommEvent() {
 void CKorvellDlg::OnDeviceLost() {
     // The control has closed the port already.
     m_bObserving = false;
-    if (QWidget* open = GetDlgItem(this, IDC_OPEN_PORT))
-        static_cast<QPushButton*>(open)->setText(tr("打开串口"));
+    if (m_btnOpen != nullptr)
+        m_btnOpen->setText(tr("打开串口"));
     UpdateControls();
     SetStatus(tr("串口连接已断开!"), 0, nullptr);
 }
 
 void CKorvellDlg::OnOpenPort() {
     m_bObserving = false;
-    auto* btnOpen = static_cast<QPushButton*>(GetDlgItem(this, IDC_OPEN_PORT));
     if (m_comm.GetPortOpen()) {
         ClosePort();
-        btnOpen->setText(tr("打开串口"));
+        if (m_btnOpen != nullptr)
+            m_btnOpen->setText(tr("打开串口"));
         UpdateControls();
         return;
     }
@@ -132,10 +133,10 @@ void CKorvellDlg::OnOpenPort() {
     // after them is opened by its path, the same way.
     const QString strPath = PortPathAt(nIndex);
     const bool bOpen = strPath.isEmpty() ? OpenPort(nIndex + 1) : OpenPortPath(strPath);
-    if (bOpen)
-        btnOpen->setText(tr("关闭串口"));
-    else
+    if (!bOpen)
         AfxMessageBox(this, tr("串口打开失败!"));
+    else if (m_btnOpen != nullptr)
+        m_btnOpen->setText(tr("关闭串口"));
     UpdateControls();
 }
 
@@ -144,31 +145,22 @@ bool CKorvellDlg::OpenPort(int portNumber) {
         AfxMessageBox(this, tr("端口号错误!"));
         return false;
     }
-    m_comm.SetCommPort(static_cast<short>(portNumber));
-    return OpenWithLineSettings();
+    ConfigureSensorLine(m_comm, static_cast<short>(portNumber));
+    return OpenConfiguredLine();
 }
 
 bool CKorvellDlg::OpenPortPath(const QString& path) {
-    m_comm.SetCommPath(path);
-    return OpenWithLineSettings();
+    ConfigureSensorLine(m_comm, path);
+    return OpenConfiguredLine();
 }
 
-bool CKorvellDlg::OpenWithLineSettings() {
-    m_comm.SetInBufferSize(RX_RING_SIZE);
-    m_comm.SetOutBufferSize(1024);
-    m_comm.SetInputMode(1);
-    m_comm.SetSettings(QStringLiteral("256000,n,8,1"));
-    m_comm.SetRThreshold(1);
-    m_comm.SetSThreshold(1);
-    m_comm.SetInputMode(1);
-    m_comm.SetInputLen(0);
-    m_comm.SetDTREnable(true);
-    m_comm.SetRTSEnable(true);
+bool CKorvellDlg::OpenConfiguredLine() {
     if (!m_comm.GetPortOpen()) {
         m_comm.SetPortOpen(true);
-        // The unfinished frame a closed or lost line left behind would be completed by the
-        // first bytes of the new connection: a spliced frame, and one time in 256 a made-up
-        // measurement. A new connection starts from an empty ring.
+        // Emptied on purpose (opening once left the ring alone): the unfinished frame a closed
+        // or lost line left behind would be completed by the first bytes of the new
+        // connection, a spliced frame and one time in 256 a made-up measurement. A new
+        // connection starts from an empty ring.
         m_rx.Discard();
     }
     // The line settles before the first command; nothing is handled meanwhile.

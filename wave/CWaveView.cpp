@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 
+#include "DialogBuilder.h"
 #include "resource.h"
 
 CWaveView::CWaveView() : m_store(*this) {
@@ -24,6 +25,8 @@ bool CWaveView::Create(QWidget* pParent, const QRect& rect, int nID) {
     setParent(pParent);
     setGeometry(rect);
     m_nID = nID;
+    // Registered like a template's controls, so the parent finds the view by its ID.
+    SetDlgCtrlID(this, nID);
     m_bWindow = true;
     // A hidden widget receives its resize event only when first shown; the store must
     // be sized now, before the first sample can arrive.
@@ -85,8 +88,9 @@ void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
     m_rcDeferred |= rc;
     if (m_repaintTimer.isActive())
         return;
-    const qint64 nWaitMs =
-        m_sinceLastPaint.isValid() ? m_repaintInterval.count() - m_sinceLastPaint.elapsed() : 0;
+    // The platform tick, so tests can drive the pacing with a tick source of their own.
+    const qint64 nSinceMs = static_cast<DWORD>(GetTickCount() - m_dwLastPaint);
+    const qint64 nWaitMs = m_bPainted ? m_repaintInterval.count() - nSinceMs : 0;
     if (nWaitMs <= 0)
         RepaintDeferred();
     else

@@ -1,7 +1,6 @@
 // The waveform view: an oscilloscope-like child window plotting the pulse samples.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Tick.h"
 #include "WaveStore.h"
 #include "WaveTypes.h"
 
@@ -94,7 +94,8 @@ private:
     std::vector<QPoint> m_ptTrace;
 
     std::chrono::milliseconds m_repaintInterval{0};
-    QElapsedTimer m_sinceLastPaint;
+    DWORD m_dwLastPaint = 0;  // tick of the latest paint
+    bool m_bPainted = false;
     QTimer m_repaintTimer;
     QRect m_rcDeferred;  // what the samples since the last paint have invalidated
 };

@@ -7,7 +7,8 @@
 #include "WaveMapping.h"
 
 void CWaveView::paintEvent(QPaintEvent* pEvent) {
-    m_sinceLastPaint.start();
+    m_dwLastPaint = GetTickCount();
+    m_bPainted = true;
     QPainter dc(this);
     dc.setRenderHint(QPainter::Antialiasing, false);
     // The painter is clipped to the update region: in page-flip mode most paints cover

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "Protocol.h"
+#include "ReplyBytes.h"
 #include "ReplyParser.h"
 
 namespace {
 
-// 256000 baud, 8N1: ten bits a byte.
-constexpr double LINE_RATE_BYTES_PER_S = 25600.0;
 constexpr int STREAM_REPLIES = 200000;
 
 std::vector<unsigned char> NoisyReplyStream() {
@@ -21,15 +20,10 @@ std::vector<unsigned char> NoisyReplyStream() {
     std::vector<unsigned char> stream;
     stream.reserve(STREAM_REPLIES * 10);
     for (int i = 0; i < STREAM_REPLIES; ++i) {
-        const unsigned char d[4] = {static_cast<unsigned char>(i),
-                                    static_cast<unsigned char>(i >> 8),
-                                    static_cast<unsigned char>(byteValue(random)),
-                                    static_cast<unsigned char>(byteValue(random))};
-        const unsigned char reply[9] = {
-            FRAME_SYNC, REPLY_ADDRESS, 0x05,
-            CMD_START,  d[0],          d[1],
-            d[2],       d[3],          static_cast<unsigned char>(d[0] + d[1] + d[2] + d[3])};
-        for (unsigned char byte : reply) {
+        const unsigned nSampleLow = static_cast<unsigned>(byteValue(random));
+        const unsigned nSampleHigh = static_cast<unsigned>(byteValue(random));
+        for (unsigned char byte :
+             DataReply(static_cast<unsigned>(i), nSampleLow | nSampleHigh << 8)) {
             if (percent(random) == 0)
                 stream.push_back(static_cast<unsigned char>(byteValue(random)));
             stream.push_back(byte);
@@ -86,21 +80,18 @@ public:
 void BM_ReceiveNoisyReplies(benchmark::State& state) {
     static const std::vector<unsigned char> stream = NoisyReplyStream();
     StreamComm comm(stream, static_cast<int>(state.range(0)));
-    ReceiveRing rx;
-    rx.Allocate(RX_RING_SIZE);
-    PendingCommand pending;
-    bool bObserving = false;
+    ReceiveState link;
     CountingSink sink;
     for (auto _ : state) {
         comm.Rewind();
-        while (comm.NextEvent()) ReceiveReplies(comm, rx, pending, bObserving, sink);
+        while (comm.NextEvent()) ReceiveReplies(comm, link, sink);
     }
     benchmark::DoNotOptimize(sink.m_nChecksum);
     const double dBytes =
         static_cast<double>(stream.size()) * static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(dBytes));
     state.counters["x_line_rate"] =
-        benchmark::Counter(dBytes / LINE_RATE_BYTES_PER_S, benchmark::Counter::kIsRate);
+        benchmark::Counter(dBytes / LINE_BYTES_PER_SECOND, benchmark::Counter::kIsRate);
     state.counters["replies_per_pass"] =
         static_cast<double>(sink.m_nMeasurements) / static_cast<double>(state.iterations());
 }

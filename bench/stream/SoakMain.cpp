@@ -24,7 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int LINE_RATE_REPLIES = 2844;
 constexpr long RSS_GROWTH_MAX_KB = 1024;
 constexpr int BURST_MIN_BYTES = 20480;
 constexpr double IDLE_CPU_MAX_PERCENT = 2.0;
@@ -82,7 +81,7 @@ bool Soak::StartLine(SimProcess& sim, const std::vector<std::string>& args) {
     if (!sim.Start(m_opt.strSim, args, m_strError))
         return false;
     m_probe.BeginLine(sim.TimestampsPath());
-    return m_session.Open(sim.PtyPath(), m_strError) && m_session.Start(m_strError);
+    return m_session.Open(sim.Path(), m_strError) && m_session.Start(m_strError);
 }
 
 bool Soak::FinishLine(SimProcess& sim, const char* phase) {
@@ -90,7 +89,7 @@ bool Soak::FinishLine(SimProcess& sim, const char* phase) {
     const unsigned long long nAltered = m_probe.Mismatched();
     const unsigned long long nExtra = m_probe.Extra();
     const bool bStopped = m_session.Stop(m_strError);
-    sim.Stop(3s);
+    sim.Stop(SIGTERM, 3s);
     m_probe.Match(true);
     m_session.Close();
     if (!bStopped)

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int LINE_RATE_REPLIES = 2844;  // 256000 baud 8N1, 9-byte data replies
 constexpr double LATENCY_P99_MAX_MS = 20.0;
 constexpr double PEAK_RSS_MAX_MB = 80.0;
 // One paint per 16 ms frame, with a little room for the timer's own jitter.
@@ -108,7 +107,7 @@ StreamResult RunStream(const StreamConfig& c) {
     SimProcess sim;
     const std::vector<std::string> args = {"--rate", std::to_string(LINE_RATE_REPLIES),
                                            "--writes-per-second", std::to_string(c.nWrites)};
-    if (!sim.Start(g_strSim, args, r.strError) || !session.Open(sim.PtyPath(), r.strError)) {
+    if (!sim.Start(g_strSim, args, r.strError) || !session.Open(sim.Path(), r.strError)) {
         pApp->SetProbe(nullptr);
         return r;
     }
@@ -130,7 +129,7 @@ StreamResult RunStream(const StreamConfig& c) {
         session.Stop(r.strError);
     }
     matchTimer.stop();
-    sim.Stop(std::chrono::seconds(3));
+    sim.Stop(SIGTERM, std::chrono::seconds(3));
     probe.Match(true);
     session.Close();
     pApp->SetProbe(nullptr);

@@ -1,11 +1,25 @@
 #include "StreamSession.h"
 
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
 
 #include "CKorvellDlg.h"
+#include "DialogBuilder.h"
 #include "MessageBox.h"
+#include "resource.h"
+
+namespace {
+
+// A click on one of the window's buttons; an error the handler raises ends in the error box,
+// which the session intercepts.
+void Click(CKorvellDlg& dlg, int nID) {
+    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(&dlg, nID)))
+        button->click();
+}
+
+}  // namespace
 
 void RunEventLoop(std::chrono::milliseconds duration) {
     QEventLoop loop;
@@ -53,12 +67,7 @@ StreamSession::StreamSession(CKorvellDlg& dlg) : m_dlg(dlg) {
 bool StreamSession::Open(const std::string& strPty, std::string& strError) {
     setenv("KORVELL_COM1", strPty.c_str(), 1);
     m_strMessage.clear();
-    try {
-        m_dlg.OnOpenPort();
-    } catch (const std::exception& e) {
-        strError = std::string("open: ") + e.what();
-        return false;
-    }
+    Click(m_dlg, IDC_OPEN_PORT);
     if (!m_dlg.GetComm().GetPortOpen()) {
         strError = "open: the port did not open (" + m_strMessage + ")";
         return false;
@@ -67,37 +76,30 @@ bool StreamSession::Open(const std::string& strPty, std::string& strError) {
 }
 
 bool StreamSession::Start(std::string& strError) {
-    try {
-        m_dlg.OnStart();
-    } catch (const std::exception& e) {
-        strError = std::string("start: ") + e.what();
-        return false;
-    }
-    if (!RunUntil([this] { return m_dlg.IsObserving(); }, std::chrono::seconds(3))) {
-        strError = "start: no data reply within 3 s";
-        return false;
-    }
-    return true;
+    return ClickUntilObserving(IDC_START, true, "start: no data reply within 3 s", strError);
 }
 
 bool StreamSession::Stop(std::string& strError) {
-    try {
-        m_dlg.OnStop();
-    } catch (const std::exception& e) {
-        strError = std::string("stop: ") + e.what();
+    return ClickUntilObserving(IDC_STOP, false, "stop: no stop reply within 3 s", strError);
+}
+
+bool StreamSession::ClickUntilObserving(int nID, bool bObserving, const char* pszNoReply,
+                                        std::string& strError) {
+    m_strMessage.clear();
+    Click(m_dlg, nID);
+    if (!m_strMessage.empty()) {
+        strError = m_strMessage;
         return false;
     }
-    if (!RunUntil([this] { return !m_dlg.IsObserving(); }, std::chrono::seconds(3))) {
-        strError = "stop: no stop reply within 3 s";
+    if (!RunUntil([this, bObserving] { return m_dlg.IsObserving() == bObserving; },
+                  std::chrono::seconds(3))) {
+        strError = pszNoReply;
         return false;
     }
     return true;
 }
 
 void StreamSession::Close() {
-    try {
-        if (m_dlg.GetComm().GetPortOpen())
-            m_dlg.OnOpenPort();
-    } catch (const std::exception&) {
-    }
+    if (m_dlg.GetComm().GetPortOpen())
+        Click(m_dlg, IDC_OPEN_PORT);
 }

@@ -33,6 +33,10 @@ public:
     const std::string& LastMessage() const { return m_strMessage; }
 
 private:
+    // Clicks the button nID and waits until the observation state is bObserving.
+    bool ClickUntilObserving(int nID, bool bObserving, const char* pszNoReply,
+                             std::string& strError);
+
     CKorvellDlg& m_dlg;
     std::string m_strMessage;
 };

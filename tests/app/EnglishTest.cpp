@@ -45,6 +45,13 @@ public:
     QString Text(int nID) const {
         return qobject_cast<QPushButton*>(GetDlgItem(m_dlg.get(), nID))->text();
     }
+    // Clicks a button as the user would; the command buttons are enabled only while a port is
+    // open, and these texts do not need one.
+    void Press(int nID) {
+        auto* button = qobject_cast<QPushButton*>(GetDlgItem(m_dlg.get(), nID));
+        button->setEnabled(true);
+        button->click();
+    }
     // The text of the one message box an action shows.
     QString Message(const std::function<void()>& action) {
         m_boxes.clear();
@@ -92,14 +99,14 @@ TEST_F(LanguageTest, WindowReadsChineseByDefaultAndEnglishWithTheTranslation) {
          [](auto& t) {
              return t.Message([&] {
                  t.m_dlg->template findChild<QLineEdit*>("IDC_COEFF")->setText("0");
-                 t.m_dlg->OnCalibrate();
+                 t.Press(IDC_CALIBRATE);
              });
          }},
         {"请选择串口号!", "Please choose a serial port!",
          [](auto& t) {
              return t.Message([&] {
                  t.m_dlg->template findChild<QComboBox*>("IDC_PORT_LIST")->setEditText("nothing");
-                 t.m_dlg->OnOpenPort();
+                 t.Press(IDC_OPEN_PORT);
              });
          }},
         {"COM1 (/dev/ttyKORVELL9)：找不到设备", "COM1 (/dev/ttyKORVELL9): no such device",
@@ -112,7 +119,7 @@ TEST_F(LanguageTest, WindowReadsChineseByDefaultAndEnglishWithTheTranslation) {
          }},
         {"开始采集数据......", "Starting acquisition......",
          [](auto& t) {
-             t.m_dlg->OnStart();
+             t.Press(IDC_START);
              return t.m_dlg->template findChild<QLabel*>("IDC_STATUS")->text();
          }},
         {"关于 Korvell", "About Korvell", [](auto&) { return CAboutDlg().windowTitle(); }},

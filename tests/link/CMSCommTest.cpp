@@ -10,6 +10,7 @@
 #include "CMSComm.h"
 #include "PseudoTerminal.h"
 #include "PtyLineState.h"
+#include "SensorLine.h"
 
 namespace {
 
@@ -32,18 +33,11 @@ protected:
         qunsetenv("KORVELL_COM8");
     }
 
-    // The main window's sequence of puts for opening the sensor's port.
-    static void Open(CMSComm& comm, const QString& settings = QStringLiteral("256000,n,8,1")) {
-        comm.SetCommPort(PTY_PORT);
-        comm.SetInBufferSize(20480);
-        comm.SetOutBufferSize(1024);
-        comm.SetInputMode(1);
+    // The main window's line set-up, with other line settings where a case asks for them.
+    static void Open(CMSComm& comm,
+                     const QString& settings = QString::fromLatin1(SENSOR_LINE_SETTINGS)) {
+        ConfigureSensorLine(comm, PTY_PORT);
         comm.SetSettings(settings);
-        comm.SetRThreshold(1);
-        comm.SetSThreshold(1);
-        comm.SetInputLen(0);
-        comm.SetDTREnable(true);
-        comm.SetRTSEnable(true);
         comm.SetPortOpen(true);
     }
 
@@ -267,9 +261,3 @@ TEST(CMSCommPortNameTest, EnvironmentOverridesTheLinuxDefault) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -30,7 +30,8 @@ protected:
     FakeTick m_tick{5000};
     DebugCapture m_debug;
     FakeComm m_comm;
-    PendingCommand m_pending;
+    ReceiveState m_state;
+    PendingCommand& m_pending = m_state.m_pending;
 };
 
 TEST_F(CommandFramesTest, SecondCommandWithin100msIsDroppedUncounted) {
@@ -83,15 +84,13 @@ TEST_F(CommandFramesTest, UnansweredStartWrittenThreeTimesThenStopOnce) {
 TEST_F(CommandFramesTest, ReplyBeforeRetransmissionEndsIt) {
     ASSERT_TRUE(Send(CMD_STOP));
     m_tick.Advance(200);
-    ReceiveRing rx;
-    rx.Allocate(RX_RING_SIZE);
-    bool bObserving = true;
+    m_state.m_bObserving = true;
     struct : ReplySink {
         void OnMeasurement(const unsigned char*, int) override {}
         void UpdateControls() override {}
     } sink;
     m_comm.Arrive(ShortReply(CMD_STOP));
-    ReceiveReplies(m_comm, rx, m_pending, bObserving, sink);
+    ReceiveReplies(m_comm, m_state, sink);
     EXPECT_EQ(m_pending.byCode, 0);
     RunTimer(2000);
     EXPECT_EQ(m_comm.m_written.size(), 1u);

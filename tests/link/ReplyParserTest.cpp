@@ -29,6 +29,8 @@ private:
     }
 };
 
+// One row: a name, the receive events' bytes and the sink calls they give; the rest is what
+// differs from a plain row, set by name.
 struct ParseCase {
     const char* pszName;
     std::vector<Bytes> batches;  // one receive event each
@@ -40,6 +42,22 @@ struct ParseCase {
     int nLead = 0;  // noise parsed away first, so the case starts this far in
     short nCommEvent = COMM_EV_RECEIVE;
     int nLeftInControl = 0;
+
+    ParseCase ObservingAfter() const { return With(&ParseCase::bObservingAfter, true); }
+    ParseCase ObservingBefore() const { return With(&ParseCase::bObservingBefore, true); }
+    ParseCase PendingKept() const { return With(&ParseCase::bPendingCleared, false); }
+    ParseCase FillAfter(int n) const { return With(&ParseCase::nFillAfter, n); }
+    ParseCase StartingAt(int n) const { return With(&ParseCase::nLead, n); }
+    ParseCase Event(short n) const { return With(&ParseCase::nCommEvent, n); }
+    ParseCase LeftInControl(int n) const { return With(&ParseCase::nLeftInControl, n); }
+
+private:
+    template <class T>
+    ParseCase With(T ParseCase::*field, T value) const {
+        ParseCase c = *this;
+        c.*field = value;
+        return c;
+    }
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) {
@@ -70,102 +88,79 @@ constexpr int BIG_BATCH_REPLIES = 4000;  // 36,000 bytes: beyond the ring and a 
 std::vector<ParseCase> Cases() {
     const Bytes reply = DataReply(300, 40000);
     return {
-        {"ExampleReplyGives10000And512", {EXAMPLE}, "U M10000/512", true},
-        {"BadChecksumClearsPendingAndStartsObservingButDeliversNothing",
-         {EXAMPLE_BAD_SUM},
-         "U",
-         true},
-        {"EightBytesOfDataReplyConsumeNothing",
-         {Bytes(reply.begin(), reply.begin() + 8)},
-         "",
-         false,
-         false,
-         8},
-        {"DataReplySplitOverTwoEventsDeliveredOnce",
-         {Bytes(reply.begin(), reply.begin() + 8), Bytes(reply.begin() + 8, reply.end())},
-         "U M300/40000",
-         true},
-        {"DataReplyWrappingBetweenHeaderAndData",
-         {reply},
-         "U M300/40000",
-         true,
-         true,
-         0,
-         false,
-         RX_RING_SIZE - 4},
-        {"DataReplyWrappingAfterSyncByte",
-         {reply},
-         "U M300/40000",
-         true,
-         true,
-         0,
-         false,
-         RX_RING_SIZE - 1},
-        {"DataReplyWrappingBeforeChecksum",
-         {reply},
-         "U M300/40000",
-         true,
-         true,
-         0,
-         false,
-         RX_RING_SIZE - 8},
-        {"GarbageBeforeFrameSkipped",
-         {Join({{0x00, 0x1F, 0xF0, 0x55, 0x32, 0xFF}, reply})},
-         "U M300/40000",
-         true},
-        {"LoneSyncByteSkipped", {Join({{0xF0}, ShortReply(CMD_STOP)})}, "U", false, true, 0, true},
-        {"CalibrateCodeIsNoReplyAndKeepsPending", {ShortReply(CMD_CALIBRATE)}, "", false, false, 3},
-        {"Code0x30FailsFrameTest", {ShortReply(0x30)}, "", false, false, 3},
-        {"Code0x3BFailsFrameTest", {ShortReply(0x3B)}, "", false, false, 3},
-        {"ZeroReplyThenDataRepliesInOneBatch",
-         {Join({ShortReply(CMD_ZERO), DataReply(1, 2), DataReply(3, 4), DataReply(5, 6)})},
-         "U U M1/2 M3/4 M5/6",
-         true,
-         true,
-         0,
-         true},
-        {"StopReplyEndsObservation", {ShortReply(CMD_STOP)}, "U", false, true, 0, true},
-        {"StopReplyWhenNotObservingStillUpdatesControls", {ShortReply(CMD_STOP)}, "U"},
-        {"InfoAndDateRepliesClearPendingOnly",
-         {Join({InfoReply(CMD_INFO), InfoReply(CMD_DATE)})},
-         "",
-         true,
-         true,
-         0,
-         true},
-        {"InfoReplyCutShortWaits", {Bytes{0xF0, 0x1F, 0, CMD_INFO, 1, 2, 3}}, "", false, false, 7},
-        {"BatchLargerThanFreeSpaceAllDelivered",
-         {ManyDataReplies(BIG_BATCH_REPLIES)},
-         ManyDataRepliesLog(BIG_BATCH_REPLIES),
-         true},
-        {"OtherCommEventReadsNothing",
-         {reply},
-         "",
-         false,
-         false,
-         0,
-         false,
-         0,
-         COMM_EV_DEVICE_LOST,
-         9},
+        ParseCase{"ExampleReplyGives10000And512", {EXAMPLE}, "U M10000/512"}.ObservingAfter(),
+        ParseCase{
+            "BadChecksumClearsPendingAndStartsObservingButDeliversNothing", {EXAMPLE_BAD_SUM}, "U"}
+            .ObservingAfter(),
+        ParseCase{
+            "EightBytesOfDataReplyConsumeNothing", {Bytes(reply.begin(), reply.begin() + 8)}, ""}
+            .PendingKept()
+            .FillAfter(8),
+        ParseCase{"DataReplySplitOverTwoEventsDeliveredOnce",
+                  {Bytes(reply.begin(), reply.begin() + 8), Bytes(reply.begin() + 8, reply.end())},
+                  "U M300/40000"}
+            .ObservingAfter(),
+        ParseCase{"DataReplyWrappingBetweenHeaderAndData", {reply}, "U M300/40000"}
+            .ObservingAfter()
+            .StartingAt(RX_RING_SIZE - 4),
+        ParseCase{"DataReplyWrappingAfterSyncByte", {reply}, "U M300/40000"}
+            .ObservingAfter()
+            .StartingAt(RX_RING_SIZE - 1),
+        ParseCase{"DataReplyWrappingBeforeChecksum", {reply}, "U M300/40000"}
+            .ObservingAfter()
+            .StartingAt(RX_RING_SIZE - 8),
+        ParseCase{"GarbageBeforeFrameSkipped",
+                  {Join({{0x00, 0x1F, 0xF0, 0x55, 0x32, 0xFF}, reply})},
+                  "U M300/40000"}
+            .ObservingAfter(),
+        ParseCase{"LoneSyncByteSkipped", {Join({{0xF0}, ShortReply(CMD_STOP)})}, "U"}
+            .ObservingBefore(),
+        ParseCase{"CalibrateCodeIsNoReplyAndKeepsPending", {ShortReply(CMD_CALIBRATE)}, ""}
+            .PendingKept()
+            .FillAfter(3),
+        ParseCase{"Code0x30FailsFrameTest", {ShortReply(0x30)}, ""}.PendingKept().FillAfter(3),
+        ParseCase{"Code0x3BFailsFrameTest", {ShortReply(0x3B)}, ""}.PendingKept().FillAfter(3),
+        ParseCase{"ZeroReplyThenDataRepliesInOneBatch",
+                  {Join({ShortReply(CMD_ZERO), DataReply(1, 2), DataReply(3, 4), DataReply(5, 6)})},
+                  "U U M1/2 M3/4 M5/6"}
+            .ObservingBefore()
+            .ObservingAfter(),
+        ParseCase{"StopReplyEndsObservation", {ShortReply(CMD_STOP)}, "U"}.ObservingBefore(),
+        ParseCase{"StopReplyWhenNotObservingStillUpdatesControls", {ShortReply(CMD_STOP)}, "U"},
+        ParseCase{"InfoAndDateRepliesClearPendingOnly",
+                  {Join({InfoReply(CMD_INFO), InfoReply(CMD_DATE)})},
+                  ""}
+            .ObservingBefore()
+            .ObservingAfter(),
+        ParseCase{"InfoReplyCutShortWaits", {Bytes{0xF0, 0x1F, 0, CMD_INFO, 1, 2, 3}}, ""}
+            .PendingKept()
+            .FillAfter(7),
+        ParseCase{"BatchLargerThanFreeSpaceAllDelivered",
+                  {ManyDataReplies(BIG_BATCH_REPLIES)},
+                  ManyDataRepliesLog(BIG_BATCH_REPLIES)}
+            .ObservingAfter(),
+        ParseCase{"OtherCommEventReadsNothing", {reply}, ""}
+            .PendingKept()
+            .Event(COMM_EV_DEVICE_LOST)
+            .LeftInControl(9),
     };
 }
 
 class ReplyParserTest : public testing::TestWithParam<ParseCase> {
 protected:
-    void SetUp() override { m_rx.Allocate(RX_RING_SIZE); }
+    void SetUp() override {
+        m_state.m_pending = PendingCommand{2, CMD_START, DEVICE_ADDRESS, 0, 1234};
+    }
 
     // Runs one receive event with these bytes waiting in the control.
     void Receive(const Bytes& bytes, short nCommEvent = COMM_EV_RECEIVE) {
         m_comm.m_nCommEvent = nCommEvent;
         m_comm.Arrive(bytes);
-        ReceiveReplies(m_comm, m_rx, m_pending, m_bObserving, m_sink);
+        ReceiveReplies(m_comm, m_state, m_sink);
     }
 
     FakeComm m_comm;
-    ReceiveRing m_rx;
-    PendingCommand m_pending{2, CMD_START, DEVICE_ADDRESS, 0, 1234};
-    bool m_bObserving = false;
+    ReceiveState m_state;
     RecordingSink m_sink;
 };
 
@@ -175,16 +170,17 @@ TEST_P(ReplyParserTest, Stream) {
         Receive(Bytes(static_cast<std::size_t>(c.nLead), 0x00));
         ASSERT_EQ(m_sink.m_strLog, "");
     }
-    m_bObserving = c.bObservingBefore;
+    m_state.m_bObserving = c.bObservingBefore;
     for (const Bytes& batch : c.batches) Receive(batch, c.nCommEvent);
 
     EXPECT_EQ(m_sink.m_strLog, c.strLog);
-    EXPECT_EQ(m_bObserving, c.bObservingAfter);
-    EXPECT_EQ(m_pending.nSendCount, c.bPendingCleared ? 0 : 2);
-    EXPECT_EQ(m_pending.byCode, c.bPendingCleared ? 0 : CMD_START);
-    EXPECT_EQ(m_pending.byAddress, DEVICE_ADDRESS) << "clearing touches count and code only";
-    EXPECT_EQ(m_pending.dwSentTick, 1234u);
-    EXPECT_EQ(m_rx.Fill(), c.nFillAfter);
+    EXPECT_EQ(m_state.m_bObserving, c.bObservingAfter);
+    EXPECT_EQ(m_state.m_pending.nSendCount, c.bPendingCleared ? 0 : 2);
+    EXPECT_EQ(m_state.m_pending.byCode, c.bPendingCleared ? 0 : CMD_START);
+    EXPECT_EQ(m_state.m_pending.byAddress, DEVICE_ADDRESS)
+        << "clearing touches count and code only";
+    EXPECT_EQ(m_state.m_pending.dwSentTick, 1234u);
+    EXPECT_EQ(m_state.m_rx.Fill(), c.nFillAfter);
     EXPECT_EQ(static_cast<int>(m_comm.m_waiting.size()), c.nLeftInControl);
     EXPECT_EQ(m_comm.m_nInputLen, c.nLeftInControl > 0 ? -1 : 0);
     EXPECT_LT(m_comm.m_nLargestRead, RX_RING_SIZE) << "a read never exceeds the ring";
@@ -205,9 +201,11 @@ TEST(ReceiveRingTest, FreeRunStopsAtBufferEndAndBeforeReader) {
     EXPECT_EQ(rx.FreeSpace(), 11);
     EXPECT_EQ(rx.ContiguousFree(), 6) << "up to the end of the buffer";
     rx.AdvanceWrite(6);
-    EXPECT_EQ(rx.m_pWrite, rx.m_pData) << "write wraps to the first byte";
+    EXPECT_EQ(rx.WriteOffset(), 0) << "write wraps to the first byte";
     EXPECT_EQ(rx.ContiguousFree(), 5) << "up to one short of the reader";
-    EXPECT_EQ(rx.Next(rx.m_pData + 15), rx.m_pData);
+    rx.ResetTo(15);
+    rx.AdvanceRead(1);
+    EXPECT_EQ(rx.ReadOffset(), 0);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include "FakeTick.h"
 #include "Protocol.h"
 #include "ReplyParser.h"
-#include "SensorSimProcess.h"
+#include "SensorLine.h"
+#include "SimProcess.h"
 
 namespace {
 
@@ -33,20 +34,12 @@ public:
 class SimRoundTripTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_sim.Start({QStringLiteral("--rate"), QStringLiteral("500")}));
-        qputenv("KORVELL_COM9", m_sim.Path().toLocal8Bit());
+        ASSERT_TRUE(m_sim.Start({"--rate", "500"}));
+        qputenv("KORVELL_COM9", QByteArray::fromStdString(m_sim.Path()));
 
-        m_rx.Allocate(RX_RING_SIZE);
         QObject::connect(&m_comm, &CMSComm::OnComm,
-                         [this] { ReceiveReplies(m_comm, m_rx, m_pending, m_bObserving, m_sink); });
-        m_comm.SetCommPort(SIM_PORT);
-        m_comm.SetInBufferSize(RX_RING_SIZE);
-        m_comm.SetInputMode(1);
-        m_comm.SetSettings(QStringLiteral("256000,n,8,1"));
-        m_comm.SetRThreshold(1);
-        m_comm.SetInputLen(0);
-        m_comm.SetDTREnable(true);
-        m_comm.SetRTSEnable(true);
+                         [this] { ReceiveReplies(m_comm, m_state, m_sink); });
+        ConfigureSensorLine(m_comm, SIM_PORT);
         m_comm.SetPortOpen(true);
     }
 
@@ -60,11 +53,11 @@ protected:
         return SendCommand(m_comm, m_pending, code, DEVICE_ADDRESS, value);
     }
 
-    SensorSimProcess m_sim;
+    SimProcess m_sim;
     CMSComm m_comm;
-    ReceiveRing m_rx;
-    PendingCommand m_pending;
-    bool m_bObserving = false;
+    ReceiveState m_state;
+    PendingCommand& m_pending = m_state.m_pending;
+    bool& m_bObserving = m_state.m_bObserving;
     CountingSink m_sink;
 };
 
@@ -100,9 +93,3 @@ TEST_F(SimRoundTripTest, StartStreamsStopEndsUnansweredCalibrateSentThreeTimes) 
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -11,50 +11,48 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "CKorvellDlg.h"
 #include "DialogBuilder.h"
 #include "FakeTick.h"
 #include "MessageBox.h"
+#include "PaintCounter.h"
 #include "PseudoTerminal.h"
+#include "ReplyBytes.h"
 #include "SerialPortList.h"
 #include "WaitFor.h"
 #include "resource.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
 using namespace std::chrono_literals;
 
-const Bytes STOP_FRAME = {0xF0, 0x2F, 0x01, 0x33};
+const Bytes STOP_FRAME = CommandFrame(CMD_STOP);
+constexpr int MENU_WAIT_MS = 5000;
 
-Bytes DataReply(unsigned pressure, unsigned sample) {
-    Bytes r = {0xF0,
-               0x1F,
-               0x05,
-               0x32,
-               static_cast<unsigned char>(pressure & 0xFF),
-               static_cast<unsigned char>(pressure >> 8),
-               static_cast<unsigned char>(sample & 0xFF),
-               static_cast<unsigned char>(sample >> 8)};
-    r.push_back(static_cast<unsigned char>(r[4] + r[5] + r[6] + r[7]));
-    return r;
+// Acts on the popup menu from inside its loop. A guard closes the menu if the action fails to,
+// so a broken menu fails the test instead of hanging it; guardOwner ends the guard with it.
+void ActOnPopup(QObject& guardOwner, std::function<void(QMenu&)> act) {
+    QTimer::singleShot(0, &guardOwner, [act] {
+        QMenu* menu = nullptr;
+        const bool bShown = QTest::qWaitFor(
+            [&menu] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu != nullptr;
+            },
+            MENU_WAIT_MS);
+        if (bShown)
+            act(*menu);
+        else
+            ADD_FAILURE() << "no popup menu opened";
+    });
+    QTimer::singleShot(MENU_WAIT_MS, &guardOwner, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
 }
-
-// Counts paints of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int m_nPaints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint)
-            ++m_nPaints;
-        return false;
-    }
-};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -101,6 +99,7 @@ TEST_F(MainWindowTest, SetUpShowsTheStartingState) {
 
     // The view lies exactly over the black frame.
     EXPECT_EQ(m_dlg->GetWaveView().geometry(), Item(IDC_WAVE_FRAME)->geometry());
+    EXPECT_EQ(Item(IDC_WAVE_VIEW), &m_dlg->GetWaveView()) << "the view is found by its ID";
     EXPECT_EQ(m_dlg->GetWaveView().GetCapacity(), 802 * 100 / 60);
 
     // The repaint area is never seen; it encloses the readout.
@@ -120,15 +119,14 @@ TEST_F(MainWindowTest, AboutBoxComesFromTheContextMenuOutsideTheView) {
     CKorvellDlg::SetAboutBoxRunner([&](QWidget* owner) { owners.push_back(owner); });
 
     // Choose the item from the real menu.
-    QTimer::singleShot(0, [] {
-        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        const auto actions = menu->actions();
+    QObject guard;
+    ActOnPopup(guard, [](QMenu& menu) {
+        const auto actions = menu.actions();
         ASSERT_EQ(actions.size(), 2);
         EXPECT_TRUE(actions[0]->isSeparator());
         EXPECT_EQ(actions[1]->text(), "关于 Korvell(&A)...");
         actions[1]->trigger();
-        menu->close();
+        menu.close();
     });
     const QPoint outside = Item(IDC_PRESSURE)->geometry().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, outside, m_dlg->mapToGlobal(outside));
@@ -234,14 +232,10 @@ TEST_F(MainWindowTest, ReadoutDrawsTheNumberWhiteOnBlack) {
     QImage after = Item(IDC_PRESSURE)->grab().toImage();
     ASSERT_EQ(before.size(), after.size());
     int white = 0;
-    int other = 0;
     for (int y = 0; y < after.height(); ++y) {
         for (int x = 0; x < after.width(); ++x) {
-            const QRgb c = after.pixel(x, y);
-            if (c == qRgb(255, 255, 255))
+            if (after.pixel(x, y) == qRgb(255, 255, 255))
                 ++white;
-            else if (qGray(c) > 0 && c != qRgb(255, 255, 255))
-                ++other;
         }
     }
     EXPECT_GT(white, 50);  // "4660 " in 28 px bold
@@ -359,6 +353,23 @@ TEST_F(MainWindowTest, EveryWayOutWhileObservingSendsStop) {
         EXPECT_EQ(pty.Drain(1000ms), STOP_FRAME);
         EXPECT_FALSE(dlg.GetComm().GetPortOpen());
     }
+}
+
+// The stop frame cannot be written as the window goes (the line vanished a moment before):
+// the control's error is shown with the stop icon, and the window still closes its port.
+TEST_F(MainWindowTest, ErrorWhileClosingIsShownAndTeardownCompletes) {
+    OpenCom1();
+    ASSERT_TRUE(m_pty.Write(DataReply(1000, 500)));
+    ASSERT_EVENTUALLY(m_dlg->IsObserving(), 3000);
+    m_boxes.clear();
+
+    m_pty.CloseMaster();
+    m_dlg->close();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].icon, MsgIcon::Stop);
+    EXPECT_TRUE(m_boxes[0].text.contains("COM1")) << m_boxes[0].text.toStdString();
+    EXPECT_FALSE(m_dlg->isVisible());
+    EXPECT_FALSE(m_dlg->GetComm().GetPortOpen());
 }
 
 }  // namespace

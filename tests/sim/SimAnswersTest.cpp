@@ -1,9 +1,12 @@
 // The simulator answers each command as the sensor does, and logs every command frame.
 #include <gtest/gtest.h>
 
+#include "ReplyBytes.h"
 #include "SimProcess.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct AnswerCase {
     const char* name;
@@ -15,16 +18,19 @@ struct AnswerCase {
 // One simulator answers the whole table in turn, so every reply must come whole and alone.
 TEST(SimAnswers, EachCommandGetsTheSensorsReply) {
     const AnswerCase cases[] = {
-        {"information", CommandFrame('1'), {0xF0, 0x1F, 0x05, 0x31}, 8},
-        {"date", CommandFrame(':'), {0xF0, 0x1F, 0x05, 0x3A}, 8},
-        {"zero", CommandFrame('4'), {0xF0, 0x1F, 0x01, 0x34}, 4},
-        {"stop while not streaming", CommandFrame('3'), {0xF0, 0x1F, 0x01, 0x33}, 4},
+        {"information", CommandFrame('1'), {0xF0, 0x1F, 0x05, 0x31}, INFO_REPLY_LENGTH},
+        {"date", CommandFrame(':'), {0xF0, 0x1F, 0x05, 0x3A}, INFO_REPLY_LENGTH},
+        {"zero", CommandFrame('4'), {0xF0, 0x1F, 0x01, 0x34}, SHORT_REPLY_LENGTH},
+        {"stop while not streaming",
+         CommandFrame('3'),
+         {0xF0, 0x1F, 0x01, 0x33},
+         SHORT_REPLY_LENGTH},
         {"noise before the frame",
          {0x00, 0xF0, 0x2F, 0xF0, 0x2F, 0x01, 0x31},
          {0xF0, 0x1F, 0x05, 0x31},
-         8},
+         INFO_REPLY_LENGTH},
     };
-    SimProcess sim;
+    SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());
     std::size_t nExpected = 0;
     for (const AnswerCase& c : cases) {
@@ -41,7 +47,7 @@ TEST(SimAnswers, EachCommandGetsTheSensorsReply) {
 }
 
 TEST(SimAnswers, CalibrationIsNotAnswered) {
-    SimProcess sim;
+    SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(sim.Send(CalibrateFrame(200)));
     // The information reply after it shows the calibration was taken and passed over.
@@ -52,7 +58,7 @@ TEST(SimAnswers, CalibrationIsNotAnswered) {
 }
 
 TEST(SimAnswers, EveryCommandFrameIsLoggedInHexAndStrayBytesAreNot) {
-    SimProcess sim;
+    SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(sim.Send({0x12, 0xF0, 0x2F, 0x01, 0x36}));  // no command: dropped
     ASSERT_TRUE(sim.Send(CommandFrame('2')));
@@ -62,8 +68,8 @@ TEST(SimAnswers, EveryCommandFrameIsLoggedInHexAndStrayBytesAreNot) {
     ASSERT_EQ(sim.Stop(SIGTERM), 0);
     const std::string log = sim.Stderr();
     EXPECT_EQ(log.rfind("F0 2F 01 32\nF0 2F 02 35 07\nF0 2F 01 33\n", 0), 0u) << log;
-    EXPECT_EQ(sim.Stats()["command_bytes_dropped"], 5);
-    EXPECT_EQ(sim.Stats()["commands_received"], 3);
+    EXPECT_EQ(sim.Counters()["command_bytes_dropped"], 5);
+    EXPECT_EQ(sim.Counters()["commands_received"], 3);
 }
 
 TEST(SimAnswers, IgnoredCommandsGetNoReply) {

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include "PseudoTerminal.h"
+#include "ReplyBytes.h"
 #include "SimProcess.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct SignalCase {
     const char* name;
@@ -26,7 +29,7 @@ TEST_P(SimSignal, EndsWithStatusZeroAndCounters) {
     ASSERT_TRUE(sim.ReadUntil([&] { return sim.Scanner().Count('2') >= 20; }, 2s));
     EXPECT_EQ(sim.Stop(GetParam().nSignal), 0);
     EXPECT_NE(sim.Stderr().find("replies sent"), std::string::npos) << sim.Stderr();
-    auto stats = sim.Stats();
+    auto stats = sim.Counters();
     EXPECT_GE(stats["valid_replies_sent"], 20);
     EXPECT_EQ(stats["valid_replies_sent"], stats["data_replies_sent"]);
     EXPECT_EQ(stats["bytes_written"], 9 * stats["data_replies_sent"]);
@@ -79,7 +82,8 @@ TEST(SimLifecycle, DroppedLineHangsUpTheReader) {
     sim.ReadUntil([&] { return sim.HungUp(); }, 3s);
     EXPECT_TRUE(sim.HungUp());
     EXPECT_GT(sim.Scanner().Count('2'), 0u);
-    EXPECT_EQ(sim.WaitExit(3s), 0);
+    ASSERT_TRUE(sim.WaitExit(3s));
+    EXPECT_EQ(sim.ExitStatus(), 0);
     struct stat st {};
     EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link outlived the line";
     rmdir(dir);
@@ -99,9 +103,10 @@ TEST(SimLifecycle, PlaysOnAGivenDeviceUntilItIsLost) {
     EXPECT_EQ(reply[3], '1');
 
     far.CloseMaster();
-    EXPECT_EQ(sim.WaitExit(3s), 1);
+    ASSERT_TRUE(sim.WaitExit(3s));
+    EXPECT_EQ(sim.ExitStatus(), 1);
     EXPECT_NE(sim.Stderr().find("the line was lost"), std::string::npos) << sim.Stderr();
-    EXPECT_EQ(sim.Stats()["replies_sent"], 1);
+    EXPECT_EQ(sim.Counters()["replies_sent"], 1);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The data stream: its rate against the clock and the line, the values it carries, and the
 // faults injected into it.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 
+#include "ReplyBytes.h"
 #include "SimProcess.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+using Clock = SimProcess::Clock;
 
 constexpr auto MEASURE = 2s;
 
@@ -72,13 +77,13 @@ TEST(SimStream, RateBeyondTheLineIsCappedAndSaidSo) {
     ASSERT_TRUE(sim.IsOpen());
     const Rate rate = MeasureStream(sim);
     // One write's worth of bytes may fall either side of the measuring window: 1 %.
-    EXPECT_LE(rate.dBytesPerSecond, 25600 * 1.01);
-    EXPECT_NEAR(rate.dRepliesPerSecond, 2844, 2844 * 0.05);
+    EXPECT_LE(rate.dBytesPerSecond, LINE_BYTES_PER_SECOND * 1.01);
+    EXPECT_NEAR(rate.dRepliesPerSecond, LINE_RATE_REPLIES, LINE_RATE_REPLIES * 0.05);
     EXPECT_NE(sim.Stderr().find("capped at 2844"), std::string::npos) << sim.Stderr();
 }
 
 TEST(SimStream, StopReplyEndsTheStream) {
-    SimProcess sim;
+    SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(sim.Send(CommandFrame('2')));
     ASSERT_TRUE(sim.ReadUntil([&] { return sim.Scanner().Count('2') >= 10; }, 2s));
@@ -103,7 +108,7 @@ std::uint16_t PressureAfter(SimProcess& sim, unsigned char code, std::size_t nRe
 }
 
 TEST(SimStream, ZeroRestartsThePressureFromZero) {
-    SimProcess sim;
+    SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(sim.Send(CommandFrame('2')));
     ASSERT_TRUE(sim.ReadUntil([&] { return sim.Scanner().Count('2') >= 5; }, 2s));
@@ -117,7 +122,7 @@ TEST(SimStream, ZeroRestartsThePressureFromZero) {
 }
 
 TEST(SimStream, CalibrationScalesThePressure) {
-    SimProcess sim;
+    SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(sim.Send(CommandFrame('2')));
     ASSERT_TRUE(sim.ReadUntil([&] { return sim.Scanner().Count('2') >= 5; }, 2s));
@@ -151,7 +156,7 @@ TEST(SimStream, FaultsLoseNoValidFrame) {
     ASSERT_TRUE(sim.ReadUntil([&] { return sim.Scanner().Count('3') == 1; }, 2s));
     ASSERT_EQ(sim.Stop(SIGTERM), 0);
 
-    auto stats = sim.Stats();
+    auto stats = sim.Counters();
     const ReplyScanner& scan = sim.Scanner();
     EXPECT_EQ(stats["valid_replies_sent"], static_cast<long long>(scan.DataReplies(true)));
     EXPECT_EQ(stats["bad_checksums"], static_cast<long long>(scan.DataReplies(false)));
@@ -182,7 +187,7 @@ TEST(SimStream, FaultsLoseNoValidFrame) {
 // A reader a second behind: one write of a second's output is more than a pseudo-terminal
 // holds. What it does not take waits its turn; no frame is cut or lost on the way.
 TEST(SimStream, FullLineLosesNoFrame) {
-    SimProcess sim({"--rate", "2844", "--writes-per-second", "1"});
+    SimProcess sim({"--rate", std::to_string(LINE_RATE_REPLIES), "--writes-per-second", "1"});
     ASSERT_TRUE(sim.IsOpen());
     ASSERT_TRUE(sim.Send(CommandFrame('2')));
     int nWaiting = 0;
@@ -199,7 +204,7 @@ TEST(SimStream, FullLineLosesNoFrame) {
 
     EXPECT_EQ(sim.Scanner().SkippedBytes(), 0u);
     EXPECT_EQ(sim.Scanner().DataReplies(false), 0u);
-    EXPECT_EQ(sim.Stats()["valid_replies_sent"],
+    EXPECT_EQ(sim.Counters()["valid_replies_sent"],
               static_cast<long long>(sim.Scanner().DataReplies(true)));
     EXPECT_GT(sim.Scanner().DataReplies(true), 2000u);
 }

@@ -14,7 +14,7 @@
 #include "CKorvellDlg.h"
 #include "DialogBuilder.h"
 #include "MessageBox.h"
-#include "SensorSimProcess.h"
+#include "SimProcess.h"
 #include "Tick.h"
 #include "WaitFor.h"
 #include "resource.h"
@@ -24,7 +24,6 @@ namespace {
 constexpr int WAIT_MS = 10000;
 // The simulator drops its line a few seconds after it starts; the rest is for a busy machine.
 constexpr int DROP_WAIT_MS = 15000;
-constexpr DWORD COMMAND_SPACING_MS = 100;
 
 const char START_HEX[] = "F0 2F 01 32";
 const char STOP_HEX[] = "F0 2F 01 33";
@@ -70,9 +69,9 @@ protected:
     }
 
     // Starts the simulator and points COM1 at the given name (default: the line it prints).
-    void StartSim(const QStringList& args, const QString& com1 = QString()) {
-        ASSERT_TRUE(m_sim.Start(args)) << m_sim.ErrorText().toStdString();
-        qputenv("KORVELL_COM1", (com1.isEmpty() ? m_sim.Path() : com1).toLocal8Bit());
+    void StartSim(const std::vector<std::string>& args, const std::string& com1 = {}) {
+        ASSERT_TRUE(m_sim.Start(args)) << m_sim.Stderr();
+        qputenv("KORVELL_COM1", QByteArray::fromStdString(com1.empty() ? m_sim.Path() : com1));
     }
     void CreateWindow() {
         m_dlg = std::make_unique<CKorvellDlg>();
@@ -105,7 +104,7 @@ protected:
     }
 
     QTemporaryDir m_tmp;
-    SensorSimProcess m_sim;
+    SimProcess m_sim;
     std::unique_ptr<CKorvellDlg> m_dlg;
     std::vector<MessageBoxCall> m_boxes;
 };
@@ -149,21 +148,22 @@ TEST_F(EndToEndTest, ObservationShowsPressureAndTraceUntilStopped) {
 TEST_F(EndToEndTest, LostLineResetsThePortQuietlyAndIdles) {
     const struct {
         const char* name;
-        QStringList simArgs;
-        std::function<void(SensorSimProcess&)> pull;  // null: the simulator drops by itself
+        std::vector<std::string> simArgs;
+        std::function<void(SimProcess&)> pull;  // null: the simulator drops by itself
     } rows[] = {
-        {"the sensor drops the line", {QStringLiteral("--drop-after"), QStringLiteral("3")}, {}},
-        {"the simulator is killed", {}, [](SensorSimProcess& sim) { sim.Kill(); }},
+        {"the sensor drops the line", {"--drop-after", "3"}, {}},
+        {"the simulator is killed", {}, [](SimProcess& sim) { sim.Kill(); }},
     };
     // A stable name, as a USB adapter keeps its device name when it is plugged back in.
-    const QString link = m_tmp.filePath(QStringLiteral("ttySV4405"));
+    const std::string link = m_tmp.filePath(QStringLiteral("ttySV4405")).toStdString();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         m_dlg.reset();
         m_sim.Stop();
         m_boxes.clear();
-        ASSERT_NO_FATAL_FAILURE(
-            StartSim(row.simArgs + QStringList{QStringLiteral("--link"), link}, link));
+        std::vector<std::string> simArgs = row.simArgs;
+        simArgs.insert(simArgs.end(), {"--link", link});
+        ASSERT_NO_FATAL_FAILURE(StartSim(simArgs, link));
         ASSERT_NO_FATAL_FAILURE(CreateWindow());
         ASSERT_NO_FATAL_FAILURE(OpenAndStart());
 
@@ -184,7 +184,7 @@ TEST_F(EndToEndTest, LostLineResetsThePortQuietlyAndIdles) {
 
         // Plugged back in under the same name: open and start work as the first time.
         m_sim.Stop();
-        ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--link"), link}, link));
+        ASSERT_NO_FATAL_FAILURE(StartSim({"--link", link}, link));
         ASSERT_NO_FATAL_FAILURE(OpenAndStart());
         EXPECT_TRUE(m_boxes.empty());
     }

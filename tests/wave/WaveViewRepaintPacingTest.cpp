@@ -13,31 +13,14 @@
 #include <chrono>
 
 #include "CWaveView.h"
+#include "FakeTick.h"
+#include "PaintCounter.h"
 #include "WaitFor.h"
 #include "resource.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* pWidget) {
-        pWidget->installEventFilter(this);
-        m_sinceLastPaint.start();
-    }
-    int m_nPaints = 0;
-    QElapsedTimer m_sinceLastPaint;
-
-protected:
-    bool eventFilter(QObject*, QEvent* pEvent) override {
-        if (pEvent->type() == QEvent::Paint) {
-            ++m_nPaints;
-            m_sinceLastPaint.start();
-        }
-        return false;
-    }
-};
 
 class RepaintPacingTest : public ::testing::Test {
 protected:
@@ -108,9 +91,11 @@ TEST_F(RepaintPacingTest, FastStreamPaintsAtMostOncePerInterval) {
 }
 
 TEST_F(RepaintPacingTest, FirstSampleAfterQuietIntervalPaintsAtOnce) {
+    FakeTick tick;
     m_view.SetRepaintInterval(16ms);
+    m_view.repaint();  // the latest paint is now
     PaintCounter paints(&m_view);
-    ASSERT_EVENTUALLY(paints.m_sinceLastPaint.elapsed() > 20, 1000);
+    tick.Advance(17);
     m_view.AddSample(500);
     m_view.AddSample(900);
     QCoreApplication::processEvents();

@@ -31,15 +31,15 @@ CommandParser::Test CommandParser::TestFrame(int& nLength) const {
         return Test::NoFrame;
     if (have >= 3 && p[2] != 1 && p[2] != 2)
         return Test::NoFrame;
-    if (have < 4)
+    if (have < COMMAND_LENGTH)
         return Test::Incomplete;
     if (p[2] == 1 && IsShortCommand(p[3])) {
-        nLength = 4;
+        nLength = COMMAND_LENGTH;
         return Test::Frame;
     }
     if (p[2] == 2 && p[3] == CMD_CALIBRATE) {
-        nLength = 5;
-        return have >= 5 ? Test::Frame : Test::Incomplete;
+        nLength = CALIBRATE_COMMAND_LENGTH;
+        return have >= CALIBRATE_COMMAND_LENGTH ? Test::Frame : Test::Incomplete;
     }
     return Test::NoFrame;
 }
@@ -60,7 +60,7 @@ bool CommandParser::Next(Command& cmd) {
                 cmd.nLength = nLength;
                 for (int i = 0; i < nLength; ++i) cmd.abyFrame[i] = p[i];
                 cmd.byCode = p[3];
-                cmd.byValue = nLength == 5 ? p[4] : 0;
+                cmd.byValue = nLength == CALIBRATE_COMMAND_LENGTH ? p[4] : 0;
                 m_nRead += static_cast<std::size_t>(nLength);
                 return true;
             }

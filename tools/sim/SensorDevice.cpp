@@ -83,7 +83,7 @@ Answer SensorDevice::OnCommand(const Command& cmd, double dNow) {
     return a;
 }
 
-void SensorDevice::BuildDataReply(double dSampleTime, unsigned char (&frame)[DATA_REPLY_BYTES]) {
+void SensorDevice::BuildDataReply(double dSampleTime, unsigned char (&frame)[DATA_REPLY_LENGTH]) {
     const std::uint16_t pressure = m_pressure.At(dSampleTime, m_nCoefficient);
     const std::uint16_t sample = m_wave.Next();
     frame[0] = FRAME_SYNC;

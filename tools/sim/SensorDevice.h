@@ -9,7 +9,7 @@
 #include "PulseWaveform.h"
 #include "SimOptions.h"
 
-constexpr std::size_t MAX_REPLY_BYTES = 9;
+constexpr std::size_t MAX_REPLY_BYTES = DATA_REPLY_LENGTH;  // the longest reply
 
 struct Answer {
     enum class Action { None, StartStream, StopStream };
@@ -25,7 +25,7 @@ public:
 
     Answer OnCommand(const Command& cmd, double dNow);
     // The data reply for the next waveform sample, taken at dSampleTime.
-    void BuildDataReply(double dSampleTime, unsigned char (&frame)[DATA_REPLY_BYTES]);
+    void BuildDataReply(double dSampleTime, unsigned char (&frame)[DATA_REPLY_LENGTH]);
 
 private:
     long m_nIgnoreLeft;

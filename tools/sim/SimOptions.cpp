@@ -163,9 +163,9 @@ bool ParseOptions(int argc, char** argv, SimOptions& opt, std::string& strError)
 }
 
 bool CapRateToLine(SimOptions& opt) {
-    if (opt.dRate <= MAX_DATA_RATE)
+    if (opt.dRate <= LINE_RATE_REPLIES)
         return false;
-    opt.dRate = MAX_DATA_RATE;
+    opt.dRate = LINE_RATE_REPLIES;
     return true;
 }
 

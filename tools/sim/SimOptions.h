@@ -4,11 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// 256000 baud, 8N1: ten bit times per byte.
-constexpr double LINE_BYTES_PER_SECOND = 25600.0;
-constexpr int DATA_REPLY_BYTES = 9;
-// The most data replies the line carries per second (2,844).
-constexpr int MAX_DATA_RATE = static_cast<int>(LINE_BYTES_PER_SECOND) / DATA_REPLY_BYTES;
+#include "Protocol.h"
 
 struct SimOptions {
     std::string strDevice;          // empty: create a pseudo-terminal

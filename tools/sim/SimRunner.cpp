@@ -117,7 +117,7 @@ void SimRunner::OnCommand(const Command& cmd, double dNow) {
 void SimRunner::QueueDueReplies(double dNow) {
     double dSampleTime = 0;
     while (m_pacer.TakeDue(dNow, dSampleTime)) {
-        unsigned char frame[DATA_REPLY_BYTES];
+        unsigned char frame[DATA_REPLY_LENGTH];
         // The sample is taken either way, so the waveform keeps its time across a skip.
         m_device.BuildDataReply(dSampleTime, frame);
         if (m_queue.Size() > m_pacer.BacklogLimit()) {

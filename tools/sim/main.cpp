@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "korvell-sensor-sim: --rate %g is more than 256000 baud 8N1 carries; "
                      "capped at %d data replies per second\n",
-                     dAsked, MAX_DATA_RATE);
+                     dAsked, LINE_RATE_REPLIES);
 
     sigset_t waitMask;
     InstallSignals(waitMask);

@@ -1,11 +1,15 @@
-// Reply frames as the sensor sends them, for building test streams.
+// Reply frames as the sensor sends them and command frames as the program sends them, for
+// building test streams.
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
-#include "FakeComm.h"
 #include "Protocol.h"
 
+using Bytes = std::vector<unsigned char>;
+
+// checksumError is added to the checksum byte: 0 gives a good reply.
 inline Bytes DataReply(unsigned pressure, unsigned sample, int checksumError = 0) {
     const unsigned char d[4] = {
         static_cast<unsigned char>(pressure), static_cast<unsigned char>(pressure >> 8),
@@ -26,4 +30,12 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
+}
+
+// Command frames as the program sends them.
+inline Bytes CommandFrame(unsigned char code) {
+    return {FRAME_SYNC, DEVICE_ADDRESS, 0x01, code};
+}
+inline Bytes CalibrateFrame(unsigned char coefficient) {
+    return {FRAME_SYNC, DEVICE_ADDRESS, 0x02, CMD_CALIBRATE, coefficient};
 }

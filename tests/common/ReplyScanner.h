@@ -1,21 +1,32 @@
-// Takes the sensor's reply frames out of a byte stream by the reader's own rules, so a test
-// sees the stream as the program does: bytes that start no frame are skipped one at a time.
+// The reference reading of the sensor's byte stream: reply frames taken out of a flat buffer
+// with plain indices, by the program's resync rule (bytes that start no frame are skipped one
+// at a time). The oracle the ring parser is checked against, and how a test holding the
+// line's far end sees the stream.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "Protocol.h"
+
 struct ScannedReply {
+    std::size_t nOffset = 0;  // where the frame starts in everything fed
     unsigned char byCode = 0;
     std::vector<unsigned char> bytes;
     bool bChecksumOk = true;  // data replies only
     std::uint16_t wPressure = 0;
     std::uint16_t wSample = 0;
+
+    std::size_t End() const { return nOffset + bytes.size(); }
+    // A data reply whose checksum holds: what the program delivers as a measurement.
+    bool IsMeasurement() const { return byCode == CMD_START && bChecksumOk; }
 };
 
 class ReplyScanner {
 public:
+    // Takes the next bytes of the stream; a frame cut off by the end waits for more.
     void Feed(const std::vector<unsigned char>& bytes) {
         m_buf.insert(m_buf.end(), bytes.begin(), bytes.end());
         Scan();
@@ -34,13 +45,13 @@ public:
     std::size_t DataReplies(bool bChecksumOk) const {
         std::size_t n = 0;
         for (const ScannedReply& r : m_replies)
-            n += r.byCode == '2' && r.bChecksumOk == bChecksumOk;
+            n += r.byCode == CMD_START && r.bChecksumOk == bChecksumOk;
         return n;
     }
     // The last data reply whose checksum holds; null when none came.
     const ScannedReply* LastMeasurement() const {
         for (auto it = m_replies.rbegin(); it != m_replies.rend(); ++it) {
-            if (it->byCode == '2' && it->bChecksumOk)
+            if (it->IsMeasurement())
                 return &*it;
         }
         return nullptr;
@@ -49,23 +60,25 @@ public:
 private:
     static std::size_t Length(unsigned char code) {
         switch (code) {
-            case '1':
-            case ':':
-                return 8;
-            case '2':
-                return 9;
-            case '3':
-            case '4':
-                return 4;
+            case CMD_INFO:
+            case CMD_DATE:
+                return INFO_REPLY_LENGTH;
+            case CMD_START:
+                return DATA_REPLY_LENGTH;
+            case CMD_STOP:
+            case CMD_ZERO:
+                return SHORT_REPLY_LENGTH;
             default:
-                return 0;
+                return 0;  // inside the code range, but no reply
         }
     }
 
     void Scan() {
-        while (m_buf.size() - m_nRead >= 4) {
+        while (m_buf.size() - m_nRead >= SHORT_REPLY_LENGTH) {
             const unsigned char* p = m_buf.data() + m_nRead;
-            const bool bStart = p[0] == 0xF0 && p[1] == 0x1F && p[3] >= 0x31 && p[3] <= 0x3A;
+            // The byte at offset 2 is not part of the test: the device puts anything there.
+            const bool bStart =
+                p[0] == FRAME_SYNC && p[1] == REPLY_ADDRESS && p[3] >= 0x31 && p[3] <= 0x3A;
             const std::size_t len = bStart ? Length(p[3]) : 0;
             if (len == 0) {
                 ++m_nRead;
@@ -75,9 +88,10 @@ private:
             if (m_buf.size() - m_nRead < len)
                 return;
             ScannedReply r;
+            r.nOffset = m_nRead;
             r.byCode = p[3];
             r.bytes.assign(p, p + len);
-            if (len == 9) {
+            if (r.byCode == CMD_START) {
                 r.bChecksumOk = static_cast<unsigned char>(p[4] + p[5] + p[6] + p[7]) == p[8];
                 r.wPressure = static_cast<std::uint16_t>(p[4] | p[5] << 8);
                 r.wSample = static_cast<std::uint16_t>(p[6] | p[7] << 8);
