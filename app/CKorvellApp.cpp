@@ -12,6 +12,10 @@ bool CKorvellApp::InitInstance() {
     });
 
     CKorvellDlg dlg;
+    if (m_record.bRecord) {
+        dlg.GetRecorder().SetFolder(m_record.strFolder);
+        dlg.GetRecorder().SetEnabled(true);
+    }
     m_pMainWnd = &dlg;
     dlg.DoModal();  // every way the window ends leads to the same exit
     m_pMainWnd = nullptr;

@@ -1,6 +1,8 @@
 // The application object: runs the main window as the program's one modal dialog.
 #pragma once
 
+#include "RecordOptions.h"
+
 class CKorvellDlg;
 
 class CKorvellApp {
@@ -11,6 +13,7 @@ public:
     bool InitInstance();
 
     CKorvellDlg* m_pMainWnd = nullptr;
+    RecordOption m_record;  // --record [DIR]: recording on from the start
 };
 
 // The one application object.

@@ -71,12 +71,15 @@ void ParseReplies(ReceiveRing& rx, PendingCommand& pending, bool& bObserving, Re
                 TakeDataReply(rx, pending, bObserving, sink);
                 break;
             case CMD_STOP:
-            case CMD_ZERO:
+            case CMD_ZERO: {
+                const unsigned char byCode = rx.At(3);
                 ClearPending(pending);
                 rx.AdvanceRead(SHORT_REPLY_LENGTH);
                 bObserving = false;
+                sink.OnStopReply(byCode);
                 sink.UpdateControls();
                 break;
+            }
             default:  // '5' to '9': inside the code range but no reply
                 rx.m_pRead = rx.Next(rx.m_pRead);
                 break;

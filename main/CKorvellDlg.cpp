@@ -97,6 +97,9 @@ void CKorvellDlg::DoDataExchange() {
     }
     // The serial control's only event.
     connect(&m_comm, &CMSComm::OnComm, this, &CKorvellDlg::OnCommEvent);
+    // A failing disk must not hold up the measurement: the box does not wait for the user.
+    connect(&m_recorder, &Recorder::Failed, this,
+            [this](const QString& text) { ShowMessageBox(this, text, MsgIcon::Stop); });
 }
 
 bool CKorvellDlg::OnInitDialog() {
@@ -162,6 +165,7 @@ void CKorvellDlg::contextMenuEvent(QContextMenuEvent* event) {
         return;
     QMenu menu(this);
     menu.setSeparatorsCollapsible(false);
+    AddRecordItem(menu);
     AddAboutItem(menu);
     if (menu.isEmpty())
         return;
@@ -204,6 +208,7 @@ void CKorvellDlg::OnDestroy() {
     } catch (const std::exception&) {
         // The window is going; a stop frame the control refuses cannot be sent anyway.
     }
+    m_recorder.End();
     m_tick.stop();
     // The control goes with the window; closing flushes the stop frame to the device first.
     try {
@@ -261,6 +266,8 @@ void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length) {
         return;
     m_nPressure = payload[0] + 256 * payload[1];
     m_wave.AddSample(static_cast<WORD>(payload[2] + 256 * payload[3]));
+    m_recorder.AddMeasurement(static_cast<WORD>(m_nPressure),
+                              static_cast<WORD>(payload[2] + 256 * payload[3]));
 
     if (m_bCreated && !m_bDestroyed && ReadoutRepaintDue())
         InvalidateRect(PressureAreaRect());

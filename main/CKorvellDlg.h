@@ -10,6 +10,7 @@
 #include "CWaveView.h"
 #include "PendingCommand.h"
 #include "ReceiveRing.h"
+#include "Recorder.h"
 #include "ReplySink.h"
 #include "StatusLine.h"
 
@@ -66,6 +67,7 @@ public:
     const ReceiveRing& GetReceiveRing() const { return m_rx; }
     CWaveView& GetWaveView() { return m_wave; }
     CMSComm& GetComm() { return m_comm; }
+    Recorder& GetRecorder() { return m_recorder; }
     QRect PressureAreaRect() const;
 
 protected:
@@ -79,6 +81,11 @@ private:
     void DoDataExchange();
     bool OnInitDialog();
     void AddAboutItem(QMenu& menu);
+    void AddRecordItem(QMenu& menu);
+    // Recording hooks: an observation begins, a command went out, a stop or zero reply came.
+    void BeginRecording();
+    void RecordCommand(unsigned char code, unsigned char value);
+    void OnStopReply(unsigned char code) override;
     void OnDestroy();
     void OnDeviceLost();
     void PaintReadout(QWidget* pField);
@@ -121,4 +128,5 @@ private:
     bool m_bCreated = false;
     bool m_bDestroyed = false;
     QTimer m_tick;
+    Recorder m_recorder;  // off unless the user or the command line turns it on
 };
