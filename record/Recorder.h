@@ -40,6 +40,8 @@ public:
     // Closes the CSV (synced) and writes the EDF+ next to it.
     void End();
 
+    // Measurements in the recording under way (or the last one).
+    long RowCount() const { return m_writer.RowCount(); }
     // The CSV of the recording under way, or of the last one.
     const QString& CsvPath() const { return m_strCsvPath; }
 

@@ -34,16 +34,16 @@ TEST(CsvRecordWriterTest, WritesHeaderRowsAndEventsAsTheyCome) {
     const std::string path = TempPath("writer");
     std::remove(path.c_str());
     CsvRecordWriter writer;
-    ASSERT_TRUE(writer.Open(path, {"Korvell 1.0.0.1", "COM1 /dev/ttyS0",
-                                   "2026-12-14T09:45:12+01:00"}))
+    ASSERT_TRUE(
+        writer.Open(path, {"Korvell 1.0.0.1", "COM1 /dev/ttyS0", "2026-12-14T09:45:12+01:00"}))
         << writer.Error();
     EXPECT_EQ(ReadAll(path), HEADER) << "the header is on disk before the first row";
     writer.WriteRow(0.0004, 0, 65535);
     writer.WriteRow(1.2344, 1234, 1);
     EXPECT_EQ(ReadAll(path), HEADER) << "rows wait for a flush";
     ASSERT_TRUE(writer.WriteEvent(12.3451, "calibrate\n200"));
-    EXPECT_EQ(ReadAll(path), std::string(HEADER) +
-                                 "0.000,0,65535\n1.234,1234,1\n# 12.345 calibrate 200\n")
+    EXPECT_EQ(ReadAll(path),
+              std::string(HEADER) + "0.000,0,65535\n1.234,1234,1\n# 12.345 calibrate 200\n")
         << "an event flushes the rows before it, on one line of its own";
     writer.WriteRow(13, 7, 8);
     EXPECT_TRUE(writer.Close());
@@ -127,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CsvRecordReaderTest,
     ::testing::Values(
         ReadCase{"HeaderOnly", H, true, 0, 0, ""},
-        ReadCase{"RowsAndEvents", H + "0.000,1,2\n# 0.001 start\n0.002,65535,0\n# 0.003 stop reply\n",
-                 true, 2, 2, ""},
+        ReadCase{"RowsAndEvents",
+                 H + "0.000,1,2\n# 0.001 start\n0.002,65535,0\n# 0.003 stop reply\n", true, 2, 2,
+                 ""},
         ReadCase{"WindowsLineEnds", "time_s,pressure,sample\r\n0.000,1,2\r\n", true, 1, 0, ""},
         ReadCase{"HalfLastRowSkipped", H + "0.000,1,2\n0.001,3,4", true, 1, 0,
                  "line 6: half last row skipped"},
@@ -136,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "half last row"},
         ReadCase{"UnknownColumnLine", "# program Korvell\ntime,p,s\n0,1,2\n", false, 0, 0,
                  "line 2: not a Korvell recording"},
-        ReadCase{"NoColumnLine", "# program Korvell\n# port COM1\n", false, 0, 0,
-                 "no column line"},
+        ReadCase{"NoColumnLine", "# program Korvell\n# port COM1\n", false, 0, 0, "no column line"},
         ReadCase{"Empty", "", false, 0, 0, "empty file"},
         ReadCase{"Binary", std::string("\xF0\x1F\x04\x32\x00\x01", 6), false, 0, 0,
                  "not a Korvell recording"},

@@ -1,0 +1,19 @@
+// A program to kill: the main window offscreen on COM1 ($KORVELL_COM1), recording into the
+// folder given, observing until it is killed.
+#include <QApplication>
+#include <QTimer>
+
+#include "CKorvellDlg.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    CKorvellDlg dlg;
+    dlg.CreateAndInit();
+    dlg.GetRecorder().SetFolder(QString::fromLocal8Bit(argv[1]));
+    dlg.GetRecorder().SetEnabled(true);
+    dlg.OnOpenPort();
+    dlg.OnStart();
+    return QApplication::exec();
+}
