@@ -54,6 +54,8 @@ CKorvellDlg::CKorvellDlg(QWidget* pParent) : QDialog(pParent) {
 }
 
 CKorvellDlg::~CKorvellDlg() {
+    // A recording still open ends with the recorder; no message box for a window that is gone.
+    disconnect(&m_recorder, nullptr, this, nullptr);
     m_rx.Release();
 }
 

@@ -156,6 +156,7 @@ void Recorder::WriteEdf() {
     if (!ExportEdf(rec, strEdf, strError)) {
         Trace(QStringLiteral("No EDF+ for %1: %2")
                   .arg(m_strCsvPath, QString::fromStdString(strError)));
+        m_bEnabled = false;
         emit Failed(tr("EDF+ 文件写入失败：%1").arg(QString::fromStdString(strError)));
         return;
     }

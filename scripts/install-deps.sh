@@ -8,6 +8,10 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # recording: EDF+ writer
+  libedf-dev
+  # recording tests: an EDF+ reader that is not ours (save2gdf)
+  biosig-tools
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # CJK glyphs for the dialog font, a real Tahoma for the readout
