@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <string>
 
 #include "CsvRecordReader.h"
@@ -38,6 +41,27 @@ Recorder::Recorder(QObject* pParent) : QObject(pParent) {
 
 Recorder::~Recorder() {
     End();
+    FinishExports();
+}
+
+void Recorder::FinishExports() {
+    CollectExports(true);
+}
+
+void Recorder::CollectExports(bool bWait) {
+    for (auto it = m_exports.begin(); it != m_exports.end();) {
+        if (!bWait && it->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        const ExportResult result = it->get();
+        it = m_exports.erase(it);
+        Trace(result.strTrace);
+        if (!result.strFailure.isEmpty()) {
+            m_bEnabled = false;
+            emit Failed(tr("EDF+ 文件写入失败：%1").arg(result.strFailure));
+        }
+    }
 }
 
 QString Recorder::DefaultFolder() {
@@ -135,30 +159,38 @@ void Recorder::End() {
         return;
     }
     Trace(QStringLiteral("Recording closed: %1 (%2 measurements)").arg(m_strCsvPath).arg(nRows));
-    WriteEdf();
+    StartEdfExport();
 }
 
-// The EDF+ is made from the CSV as written, the same way a later --export-edf makes it.
-void Recorder::WriteEdf() {
+// The EDF+ is made from the CSV as written, the same way a later --export-edf makes it, on a
+// thread of its own; what came of it is reported on the event loop.
+void Recorder::StartEdfExport() {
+    const std::string strCsv = m_strCsvPath.toStdString();
+    m_exports.push_back(std::async(std::launch::async, [this, strCsv] {
+        ExportResult result = ExportCsvToEdf(strCsv);
+        QMetaObject::invokeMethod(
+            this, [this] { CollectExports(false); }, Qt::QueuedConnection);
+        return result;
+    }));
+}
+
+Recorder::ExportResult Recorder::ExportCsvToEdf(const std::string& strCsv) {
+    // EDFlib keeps its open files in one table of its own: one export at a time.
+    static std::mutex s_edflib;
+    const std::lock_guard<std::mutex> lock(s_edflib);
+    const QString csv = QString::fromStdString(strCsv);
     Recording rec;
-    const CsvReadResult read = ReadCsvRecording(m_strCsvPath.toStdString(), rec);
-    if (!read.bOk) {
-        Trace(QStringLiteral("No EDF+ for %1: %2")
-                  .arg(m_strCsvPath, QString::fromStdString(read.strError)));
-        return;
-    }
-    if (rec.rows.size() < 2) {
-        Trace(QStringLiteral("No EDF+ for %1: fewer than two measurements").arg(m_strCsvPath));
-        return;
-    }
-    const std::string strEdf = EdfPathFor(m_strCsvPath.toStdString());
+    const CsvReadResult read = ReadCsvRecording(strCsv, rec);
+    if (!read.bOk)
+        return {
+            QStringLiteral("No EDF+ for %1: %2").arg(csv, QString::fromStdString(read.strError)),
+            {}};
+    if (rec.rows.size() < 2)
+        return {QStringLiteral("No EDF+ for %1: fewer than two measurements").arg(csv), {}};
+    const std::string strEdf = EdfPathFor(strCsv);
     std::string strError;
-    if (!ExportEdf(rec, strEdf, strError)) {
-        Trace(QStringLiteral("No EDF+ for %1: %2")
-                  .arg(m_strCsvPath, QString::fromStdString(strError)));
-        m_bEnabled = false;
-        emit Failed(tr("EDF+ 文件写入失败：%1").arg(QString::fromStdString(strError)));
-        return;
-    }
-    Trace(QStringLiteral("EDF+ written: %1").arg(QString::fromStdString(strEdf)));
+    if (ExportEdf(rec, strEdf, strError))
+        return {QStringLiteral("EDF+ written: %1").arg(QString::fromStdString(strEdf)), {}};
+    const QString why = QString::fromStdString(strError);
+    return {QStringLiteral("No EDF+ for %1: %2").arg(csv, why), why};
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <future>
+#include <vector>
 
 #include "CsvRecordWriter.h"
 
@@ -37,8 +39,11 @@ public:
             m_writer.WriteRow(Seconds(), wPressure, wSample);
     }
     void AddEvent(const QString& strWhat);
-    // Closes the CSV (synced) and writes the EDF+ next to it.
+    // Closes the CSV (synced) and starts writing the EDF+ next to it, away from the event loop:
+    // a long recording must not hold up the next observation's data.
     void End();
+    // Waits until every EDF+ started has been written (the recorder's end waits too).
+    void FinishExports();
 
     // Measurements in the recording under way (or the last one).
     long RowCount() const { return m_writer.RowCount(); }
@@ -50,11 +55,20 @@ signals:
     void Failed(const QString& strMessage);
 
 private:
+    struct ExportResult {
+        QString strTrace;
+        QString strFailure;  // empty: written, or nothing to write
+    };
+    static ExportResult ExportCsvToEdf(const std::string& strCsv);
+
     double Seconds() const { return static_cast<double>(m_clock.nsecsElapsed()) / 1e9; }
     QString NewBaseName(const QString& strFolder) const;
     void Fail(const QString& strMessage);
     void OnFlushTimer();
-    void WriteEdf();
+    void StartEdfExport();
+    // Reports the exports that have finished (all of them, waiting, when bWait): their trace,
+    // and a failure as Failed.
+    void CollectExports(bool bWait);
 
     QString m_strFolder;
     bool m_bEnabled = false;
@@ -62,4 +76,5 @@ private:
     QElapsedTimer m_clock;
     QTimer m_flushTimer;
     QString m_strCsvPath;
+    std::vector<std::future<ExportResult>> m_exports;
 };

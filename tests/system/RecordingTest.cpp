@@ -146,6 +146,7 @@ TEST_F(RecordingTest, EveryValidReplyOnceInOrderInTheCsvAndTheEdf) {
     ASSERT_EVENTUALLY(m_dlg->GetRecorder().RowCount() >= 25000, 40000);
     ASSERT_NO_FATAL_FAILURE(Stop());
     m_sim.Stop();
+    m_dlg->GetRecorder().FinishExports();
     EXPECT_TRUE(m_boxes.empty());
 
     const QStringList csvs = Recordings(m_strFolder, "csv");
