@@ -13,6 +13,10 @@ bool CKorvellApp::InitInstance() {
 
     CKorvellDlg dlg;
     dlg.SetStartPort(m_commandLine.strPort);
+    if (m_commandLine.bRecord) {
+        dlg.GetRecorder().SetFolder(m_commandLine.strRecordFolder);
+        dlg.GetRecorder().SetEnabled(true);
+    }
     m_pMainWnd = &dlg;
     dlg.DoModal();  // every way the window ends leads to the same exit
     m_pMainWnd = nullptr;

@@ -8,7 +8,7 @@
 namespace {
 
 // Options whose value may be left out; see JoinOptionalValues.
-const QStringList OPTIONAL_VALUE_OPTIONS = {};
+const QStringList OPTIONAL_VALUE_OPTIONS = {QStringLiteral("record")};
 
 QString Usage(const QCommandLineParser& parser) {
     return parser.helpText();
@@ -19,6 +19,11 @@ CommandLineResult Wrong(const QCommandLineParser& parser, const QString& error) 
     result.nExitCode = 2;
     result.strErr = QCoreApplication::applicationName() + QStringLiteral(": ") + error +
                     QLatin1Char('\n') + Usage(parser);
+    result.options.bRecord = parser.isSet(record);
+    result.options.strRecordFolder = parser.value(record);
+    result.options.strExportEdf = parser.value(exportEdf);
+    if (parser.isSet(exportEdf) && result.options.strExportEdf.isEmpty())
+        return Wrong(parser, QStringLiteral("--export-edf needs a recording: --export-edf FILE.csv"));
     return result;
 }
 
@@ -57,7 +62,16 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
         QStringLiteral("Language of the window: zh (Chinese) or en (English). Default: English "
                        "when the user's UI language is English, else Chinese."),
         QStringLiteral("zh|en"));
-    parser.addOptions({help, version, port, lang});
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Record every observation to a CSV and an EDF+ file in DIR (default: "
+                       "Korvell in the documents folder). DIR may be left out."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption exportEdf(
+        QStringLiteral("export-edf"),
+        QStringLiteral("Write the EDF+ file of a CSV recording next to it and exit."),
+        QStringLiteral("FILE.csv"));
+    parser.addOptions({help, version, port, lang, record, exportEdf});
 
     if (!parser.parse(JoinOptionalValues(args, OPTIONAL_VALUE_OPTIONS)))
         return Wrong(parser, parser.errorText());
@@ -86,5 +100,10 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
         return Wrong(
             parser,
             QStringLiteral("--lang must be zh or en, not '%1'").arg(result.options.strLang));
+    result.options.bRecord = parser.isSet(record);
+    result.options.strRecordFolder = parser.value(record);
+    result.options.strExportEdf = parser.value(exportEdf);
+    if (parser.isSet(exportEdf) && result.options.strExportEdf.isEmpty())
+        return Wrong(parser, QStringLiteral("--export-edf needs a recording: --export-edf FILE.csv"));
     return result;
 }

@@ -9,6 +9,9 @@
 struct CommandLine {
     QString strPort;  // --port DEVICE: the port list's entry at start; empty: COM1
     QString strLang;  // --lang zh|en: overrides the user's UI language; empty: follow it
+    bool bRecord = false;     // --record [DIR]: every observation recorded from the start
+    QString strRecordFolder;  // its DIR; empty: the default folder
+    QString strExportEdf;     // --export-edf FILE.csv: convert a recording and end
 };
 
 struct CommandLineResult {

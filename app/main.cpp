@@ -1,10 +1,12 @@
 // Process entry: the command line, the language, the toolkit's application, then the
 // application object's start-up.
 #include <QApplication>
+#include <QFile>
 #include <cstdio>
 
 #include "CKorvellApp.h"
 #include "CommandLine.h"
+#include "ExportEdfCommand.h"
 #include "KorvellVersion.h"
 #include "UiLanguage.h"
 
@@ -22,6 +24,9 @@ int main(int argc, char* argv[]) {
         std::fputs(cmd.strErr.toLocal8Bit().constData(), stderr);
         return cmd.nExitCode;
     }
+    // A conversion needs no display, so it runs before the toolkit starts.
+    if (!cmd.options.strExportEdf.isEmpty())
+        return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString());
 
     // The options are read: the toolkit gets the program's name only, so that a value such as
     // "--port -style" is never taken for one of its own options.

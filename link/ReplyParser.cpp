@@ -65,12 +65,15 @@ void ParseReplies(ReceiveState& state, ReplySink& sink) {
                 TakeDataReply(state, sink);
                 break;
             case CMD_STOP:
-            case CMD_ZERO:
+            case CMD_ZERO: {
+                const unsigned char byCode = rx.At(3);
                 ClearPending(state.m_pending);
                 rx.AdvanceRead(SHORT_REPLY_LENGTH);
                 state.m_bObserving = false;
+                sink.OnStopReply(byCode);
                 sink.UpdateControls();
                 break;
+            }
             default:  // '5' to '9': inside the code range but no reply
                 rx.AdvanceRead(1);
                 break;

@@ -41,6 +41,8 @@ CKorvellDlg::CKorvellDlg(QWidget* pParent) : QDialog(pParent) {
 }
 
 CKorvellDlg::~CKorvellDlg() {
+    // A recording still open ends with the recorder; no message box for a window that is gone.
+    disconnect(&m_recorder, nullptr, this, nullptr);
     m_rx.Release();
 }
 
@@ -97,6 +99,9 @@ void CKorvellDlg::DoDataExchange() {
         connect(pPortList, &CDlgComboBox::DropDown, this, &CKorvellDlg::OnDropDownPortList);
     // The serial control's only event.
     connect(&m_comm, &CMSComm::OnComm, this, &CKorvellDlg::OnCommEvent);
+    // A failing disk must not hold up the measurement: the box does not wait for the user.
+    connect(&m_recorder, &Recorder::Failed, this,
+            [this](const QString& text) { ShowMessageBox(this, text, MsgIcon::Stop); });
 }
 
 bool CKorvellDlg::OnInitDialog() {
@@ -163,6 +168,7 @@ void CKorvellDlg::contextMenuEvent(QContextMenuEvent* event) {
         return;
     QMenu menu(this);
     menu.setSeparatorsCollapsible(false);
+    AddRecordItem(menu);
     AddAboutItem(menu);
     if (menu.isEmpty())
         return;
@@ -205,6 +211,7 @@ void CKorvellDlg::OnDestroy() {
         if (m_bObserving)
             OnStop();
     });
+    m_recorder.End();
     m_tick.stop();
     // The control goes with the window; closing flushes the stop frame to the device first.
     Dispatch([this] {
@@ -261,6 +268,8 @@ void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length) {
         return;
     m_nPressure = payload[0] + 256 * payload[1];
     m_wave.AddSample(static_cast<WORD>(payload[2] + 256 * payload[3]));
+    m_recorder.AddMeasurement(static_cast<WORD>(m_nPressure),
+                              static_cast<WORD>(payload[2] + 256 * payload[3]));
 
     if (m_bCreated && !m_bDestroyed && ReadoutRepaintDue())
         InvalidateRect(PressureAreaRect());

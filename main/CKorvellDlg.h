@@ -9,6 +9,7 @@
 #include "CMSComm.h"
 #include "CWaveView.h"
 #include "ReceiveState.h"
+#include "Recorder.h"
 #include "ReplySink.h"
 #include "StatusLabelAdapter.h"
 #include "StatusLine.h"
@@ -69,6 +70,7 @@ public:
     const ReceiveRing& GetReceiveRing() const { return m_rx; }
     CWaveView& GetWaveView() { return m_wave; }
     CMSComm& GetComm() { return m_comm; }
+    Recorder& GetRecorder() { return m_recorder; }
     QRect PressureAreaRect() const;
 
 protected:
@@ -90,6 +92,11 @@ private:
     void DoDataExchange();
     bool OnInitDialog();
     void AddAboutItem(QMenu& menu);
+    void AddRecordItem(QMenu& menu);
+    // Recording hooks: an observation begins, a command went out, a stop or zero reply came.
+    void BeginRecording();
+    void RecordCommand(unsigned char code, unsigned char value);
+    void OnStopReply(unsigned char code) override;
     void OnDestroy();
     void OnDeviceLost();
     bool OpenConfiguredLine();
@@ -142,4 +149,5 @@ private:
     QTimer m_tick;
     int m_nFixedPorts = 0;  // COM1 to COM16, the template's entries; detected devices follow
     QString m_strStartPort;
+    Recorder m_recorder;  // off unless the user or the command line turns it on
 };

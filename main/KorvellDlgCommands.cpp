@@ -31,11 +31,17 @@ bool ParseDialogInt(const QString& text, int* value) {
 }  // namespace
 
 bool CKorvellDlg::SendCommand(unsigned char code, unsigned char address, unsigned char value) {
-    return ::SendCommand(m_comm, m_pending, code, address, value);
+    const bool bSent = ::SendCommand(m_comm, m_pending, code, address, value);
+    if (bSent)
+        RecordCommand(code, value);
+    return bSent;
 }
 
 void CKorvellDlg::RetryPending() {
+    const DWORD dwSentBefore = m_pending.dwSentTick;
     ::RetryPending(m_comm, m_pending);
+    if (m_pending.dwSentTick != dwSentBefore)
+        RecordCommand(m_pending.byCode, m_pending.byValue);
 }
 
 void CKorvellDlg::OnStart() {
@@ -80,6 +86,8 @@ void CKorvellDlg::SetStatus(const QString& text, int nBlinkCount, const char* fi
 }
 
 void CKorvellDlg::UpdateControls() {
+    if (m_bObserving)
+        BeginRecording();
     const bool bOpen = m_comm.GetPortOpen();
     m_spin2.EnableWindow(bOpen);
     m_spin1.EnableWindow(bOpen);
@@ -105,6 +113,7 @@ void CKorvellDlg::OnCommEvent() {
 
 void CKorvellDlg::OnDeviceLost() {
     // The control has closed the port already.
+    m_recorder.End();
     m_bObserving = false;
     if (m_btnOpen != nullptr)
         m_btnOpen->setText(tr("打开串口"));
@@ -113,6 +122,7 @@ void CKorvellDlg::OnDeviceLost() {
 }
 
 void CKorvellDlg::OnOpenPort() {
+    m_recorder.End();
     m_bObserving = false;
     if (m_comm.GetPortOpen()) {
         ClosePort();

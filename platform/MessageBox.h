@@ -23,6 +23,10 @@ QString AppName();
 // modal over owner. Returns when the user has closed it.
 void AfxMessageBox(QWidget* owner, const QString& text, MsgIcon icon = MsgIcon::None);
 
+// The same box without waiting for the user: it returns at once and the box stays up, not
+// modal, while the event loop (and a measurement) runs on. Intercepted like the others.
+void ShowMessageBox(QWidget* owner, const QString& text, MsgIcon icon = MsgIcon::None);
+
 // Routes every message box to interceptor instead of the screen; an empty function
 // restores real boxes.
 void SetMessageBoxInterceptor(std::function<void(const MessageBoxCall&)> interceptor);

@@ -29,6 +29,7 @@ BUILD=(
   libgl-dev
   qt6-tools-dev         # translations: lrelease at build time, lupdate
   qt6-l10n-tools
+  libedf-dev            # recording: the EDF+ writer
 )
 TEST=(
   libgtest-dev
@@ -41,6 +42,7 @@ TEST=(
   appstream             # appstreamcli validate
   lintian
   man-db                # man --warnings on the manual pages
+  biosig-tools          # an EDF+ reader that is not ours (save2gdf)
 )
 PACKAGE=(
   dpkg-dev              # dpkg-shlibdeps: the package's dependencies

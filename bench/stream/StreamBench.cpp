@@ -2,7 +2,11 @@
 // replies per second): CPU, peak memory, repaints of the waveform view, latency from a
 // reply's last byte written to the paint that shows it, and replies delivered against sent.
 //
-//   korvell_bench_stream [--seconds=N] [--sim=PATH] [benchmark flags, e.g. --benchmark_filter]
+//   korvell_bench_stream [--seconds=N] [--sim=PATH] [--record=DIR]
+//                        [benchmark flags, e.g. --benchmark_filter]
+//
+// --record=DIR records every run into DIR (CSV as the data arrives, EDF+ at the stop), so the
+// cost of recording is the difference from a run without it.
 //
 // Each run prints a table row after the benchmark report; scripts/bench-stream.sh runs every
 // row in a fresh process so peak memory is the run's own.
@@ -57,6 +61,7 @@ struct StreamResult {
 
 int g_nSeconds = 20;
 std::string g_strSim = KORVELL_SIM_PATH;
+std::string g_strRecordDir;  // empty: no recording
 std::vector<std::string> g_rows;
 bool g_bAllMet = true;
 
@@ -97,6 +102,10 @@ StreamResult RunStream(const StreamConfig& c) {
     auto* pApp = static_cast<ProbeApplication*>(QCoreApplication::instance());
     CKorvellDlg dlg;
     dlg.CreateAndInit();
+    if (!g_strRecordDir.empty()) {
+        dlg.GetRecorder().SetFolder(QString::fromStdString(g_strRecordDir));
+        dlg.GetRecorder().SetEnabled(true);
+    }
     dlg.show();
     RunEventLoop(std::chrono::milliseconds(200));
     SetUpWaveView(dlg, c.bScroll, c.nZoomX);
@@ -188,10 +197,11 @@ void BM_Stream(benchmark::State& state, StreamConfig c) {
     char row[512];
     std::snprintf(
         row, sizeof row,
-        "| %-6s | %4d | %5d | %5.1f | %6.1f | %6.1f | %6.1f | %6.1f | %6llu / %-6llu | %s |",
-        c.bScroll ? "scroll" : "page", c.nZoomX == 60 ? 1336 : 6800, c.nWrites, r.dCpuPercent,
-        r.dPeakRssMb, r.dPaintsPerSecond, r.dP50Ms, r.dP99Ms, r.nDelivered, r.nValidSent,
-        strVerdict.c_str());
+        "| %-10s | %4d | %5d | %5.1f | %6.1f | %6.1f | %6.1f | %6.1f | %6llu / %-6llu | %s |",
+        (std::string(c.bScroll ? "scroll" : "page") + (g_strRecordDir.empty() ? "" : "+rec"))
+            .c_str(),
+        c.nZoomX == 60 ? 1336 : 6800, c.nWrites, r.dCpuPercent, r.dPeakRssMb, r.dPaintsPerSecond,
+        r.dP50Ms, r.dP99Ms, r.nDelivered, r.nValidSent, strVerdict.c_str());
     g_rows.emplace_back(row);
 }
 
@@ -203,6 +213,8 @@ void TakeOwnFlags(int& argc, char** argv) {
             g_nSeconds = std::max(1, std::atoi(argv[i] + 10));
         else if (std::strncmp(argv[i], "--sim=", 6) == 0)
             g_strSim = argv[i] + 6;
+        else if (std::strncmp(argv[i], "--record=", 9) == 0)
+            g_strRecordDir = argv[i] + 9;
         else
             argv[nOut++] = argv[i];
     }

@@ -122,10 +122,11 @@ TEST_F(MainWindowTest, AboutBoxComesFromTheContextMenuOutsideTheView) {
     QObject guard;
     ActOnPopup(guard, [](QMenu& menu) {
         const auto actions = menu.actions();
-        ASSERT_EQ(actions.size(), 2);
-        EXPECT_TRUE(actions[0]->isSeparator());
-        EXPECT_EQ(actions[1]->text(), "关于 Korvell(&A)...");
-        actions[1]->trigger();
+        ASSERT_EQ(actions.size(), 3);
+        EXPECT_EQ(actions[0]->text(), "记录测量数据(&R)");
+        EXPECT_TRUE(actions[1]->isSeparator());
+        EXPECT_EQ(actions[2]->text(), "关于 Korvell(&A)...");
+        actions[2]->trigger();
         menu.close();
     });
     const QPoint outside = Item(IDC_PRESSURE)->geometry().center();
@@ -145,6 +146,30 @@ TEST_F(MainWindowTest, AboutBoxComesFromTheContextMenuOutsideTheView) {
         EXPECT_EQ(owners.size(), row.bOpens ? 1u : 0u) << std::hex << row.nID;
     }
     CKorvellDlg::SetAboutBoxRunner({});
+}
+
+// The record item is checkable, off at first, and shows the state the recorder is in.
+TEST_F(MainWindowTest, RecordItemTurnsRecordingOnAndOff) {
+    const auto chooseRecordItem = [this](bool bCheckedBefore) {
+        QTimer::singleShot(0, [bCheckedBefore] {
+            QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction* item = menu->actions().value(0);
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->isCheckable());
+            EXPECT_EQ(item->isChecked(), bCheckedBefore);
+            item->trigger();
+            menu->close();
+        });
+        const QPoint outside = Item(IDC_PRESSURE)->geometry().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, outside, m_dlg->mapToGlobal(outside));
+        QApplication::sendEvent(m_dlg.get(), &event);
+    };
+    EXPECT_FALSE(m_dlg->GetRecorder().IsEnabled()) << "no files unless asked";
+    chooseRecordItem(false);
+    EXPECT_TRUE(m_dlg->GetRecorder().IsEnabled());
+    chooseRecordItem(true);
+    EXPECT_FALSE(m_dlg->GetRecorder().IsEnabled());
 }
 
 TEST_F(MainWindowTest, CalibrationSendsOnlyCoefficientsFromOneTo255) {

@@ -85,7 +85,11 @@ Answer SensorDevice::OnCommand(const Command& cmd, double dNow) {
 
 void SensorDevice::BuildDataReply(double dSampleTime, unsigned char (&frame)[DATA_REPLY_LENGTH]) {
     const std::uint16_t pressure = m_pressure.At(dSampleTime, m_nCoefficient);
-    const std::uint16_t sample = m_wave.Next();
+    BuildDataFrame(pressure, m_wave.Next(), frame);
+}
+
+void SensorDevice::BuildDataFrame(std::uint16_t pressure, std::uint16_t sample,
+                                  unsigned char (&frame)[DATA_REPLY_BYTES]) {
     frame[0] = FRAME_SYNC;
     frame[1] = REPLY_ADDRESS;
     frame[2] = LENGTH_DATA;

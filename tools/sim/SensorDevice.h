@@ -26,6 +26,9 @@ public:
     Answer OnCommand(const Command& cmd, double dNow);
     // The data reply for the next waveform sample, taken at dSampleTime.
     void BuildDataReply(double dSampleTime, unsigned char (&frame)[DATA_REPLY_LENGTH]);
+    // The data reply carrying the given measurement.
+    static void BuildDataFrame(std::uint16_t pressure, std::uint16_t sample,
+                               unsigned char (&frame)[DATA_REPLY_LENGTH]);
 
 private:
     long m_nIgnoreLeft;

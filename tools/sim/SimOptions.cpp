@@ -22,6 +22,8 @@ enum OptionId {
     OPT_SEED,
     OPT_STATS_FILE,
     OPT_TIMESTAMPS_FILE,
+    OPT_REPLAY,
+    OPT_LOOP,
     OPT_HELP,
     OPT_VERSION,
 };
@@ -40,6 +42,8 @@ const option LONG_OPTIONS[] = {
     {"seed", required_argument, nullptr, OPT_SEED},
     {"stats-file", required_argument, nullptr, OPT_STATS_FILE},
     {"timestamps-file", required_argument, nullptr, OPT_TIMESTAMPS_FILE},
+    {"replay", required_argument, nullptr, OPT_REPLAY},
+    {"loop", no_argument, nullptr, OPT_LOOP},
     {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -73,6 +77,12 @@ bool ParseValue(int id, const char* arg, SimOptions& opt, std::string& strError)
         case OPT_SPLIT:
             opt.bSplit = true;
             break;
+        case OPT_REPLAY:
+            opt.strReplay = arg;
+            break;
+        case OPT_LOOP:
+            opt.bLoop = true;
+            break;
         case OPT_HELP:
             opt.bHelp = true;
             break;
@@ -81,6 +91,7 @@ bool ParseValue(int id, const char* arg, SimOptions& opt, std::string& strError)
             break;
         case OPT_RATE:
             ok = ParseNumber(arg, 0.01, 1e6, opt.dRate);
+            opt.bRateGiven = true;
             break;
         case OPT_HEART_RATE:
             ok = ParseNumber(arg, 10, 400, opt.dHeartRate);
@@ -155,6 +166,10 @@ bool ParseOptions(int argc, char** argv, SimOptions& opt, std::string& strError)
         }
         opt.strDevice = argv[optind];
     }
+    if (opt.bLoop && opt.strReplay.empty()) {
+        strError = "--loop repeats a --replay; no recording given";
+        return false;
+    }
     if (!opt.strDevice.empty() && !opt.strLink.empty()) {
         strError = "--link names a pseudo-terminal the simulator creates, not a given device";
         return false;
@@ -202,6 +217,11 @@ const char* UsageText() {
            "                          the write that finished it returned, its pressure and\n"
            "                          its sample (flushed after each write, so it can be\n"
            "                          followed while the simulator runs)\n"
+           "  --replay FILE.csv       stream the measurements of a Korvell recording instead\n"
+           "                          of the waveform, at their recorded times (or at\n"
+           "                          --rate when given), from the first one on each start;\n"
+           "                          commands are answered as ever\n"
+           "  --loop                  start the replay over after its last measurement\n"
            "  --help                  show this text\n"
            "  --version               show the version (Korvell's) and exit\n"
            "\n"

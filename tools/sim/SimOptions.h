@@ -11,7 +11,10 @@ struct SimOptions {
     std::string strLink;            // symbolic link to the pseudo-terminal, for a stable path
     std::string strStatsFile;       // counters as key=value lines at exit
     std::string strTimestampsFile;  // a line per valid data reply as it leaves
+    std::string strReplay;          // a Korvell CSV recording to stream instead of the waveform
+    bool bLoop = false;             // the replay starts over after its last measurement
     double dRate = 250.0;           // data replies per second
+    bool bRateGiven = false;        // --rate was given: a replay keeps to it, not to its times
     double dHeartRate = 72.0;       // beats per minute
     int nWritesPerSecond = 100;
     double dNoise = 0.0;        // probability of noise bytes before a frame

@@ -110,11 +110,19 @@ void SimRunner::OnCommand(const Command& cmd, double dNow) {
         m_pacer.Stop();
     if (a.nLength > 0)
         m_faults.AppendFrame(m_queue, a.abyReply, a.nLength, Chunk::Reply);
-    if (a.action == Answer::Action::StartStream)
+    if (a.action == Answer::Action::StartStream) {
+        // A replay plays from its first measurement whenever a stream begins.
+        if (m_pReplay && !m_pacer.IsStreaming())
+            m_pReplay->Start(dNow);
         m_pacer.Start(dNow);
+    }
 }
 
 void SimRunner::QueueDueReplies(double dNow) {
+    if (m_pReplay) {
+        QueueReplayReplies(dNow);
+        return;
+    }
     double dSampleTime = 0;
     while (m_pacer.TakeDue(dNow, dSampleTime)) {
         unsigned char frame[DATA_REPLY_LENGTH];
@@ -124,10 +132,32 @@ void SimRunner::QueueDueReplies(double dNow) {
             ++m_counters.nDataRepliesSkipped;
             continue;
         }
-        const bool bBad = m_faults.CorruptChecksum(frame, sizeof frame);
-        m_faults.AppendFrame(m_queue, frame, sizeof frame,
-                             bBad ? Chunk::BadData : Chunk::ValidData);
+        QueueDataReply(frame);
     }
+}
+
+// Data replies built from a recording. None is skipped for a slow reader: a replay is all of
+// the recording, and the queue holds at most that.
+void SimRunner::QueueReplayReplies(double dNow) {
+    std::uint16_t wPressure = 0;
+    std::uint16_t wSample = 0;
+    for (;;) {
+        double dSampleTime = 0;
+        if (m_bReplayKeepsRate) {
+            if (!m_pacer.TakeDue(dNow, dSampleTime) || !m_pReplay->TakeNext(wPressure, wSample))
+                return;
+        } else if (!m_pacer.IsStreaming() || !m_pReplay->TakeDue(dNow, wPressure, wSample)) {
+            return;
+        }
+        unsigned char frame[DATA_REPLY_LENGTH];
+        SensorDevice::BuildDataFrame(wPressure, wSample, frame);
+        QueueDataReply(frame);
+    }
+}
+
+void SimRunner::QueueDataReply(unsigned char (&frame)[DATA_REPLY_LENGTH]) {
+    const bool bBad = m_faults.CorruptChecksum(frame, sizeof frame);
+    m_faults.AppendFrame(m_queue, frame, sizeof frame, bBad ? Chunk::BadData : Chunk::ValidData);
 }
 
 bool SimRunner::Flush(double dNow) {

@@ -7,6 +7,7 @@
 #include "CommandParser.h"
 #include "FaultInjector.h"
 #include "OutputQueue.h"
+#include "ReplaySource.h"
 #include "ReplyLog.h"
 #include "SensorDevice.h"
 #include "SimCounters.h"
@@ -25,11 +26,19 @@ public:
 
     const SimCounters& Counters() const { return m_counters; }
     void SetReplyLog(ReplyLog* pLog) { m_pReplyLog = pLog; }
+    // Streams the recording's measurements instead of the waveform; at its recorded times
+    // unless bKeepRate.
+    void SetReplay(ReplaySource* pReplay, bool bKeepRate) {
+        m_pReplay = pReplay;
+        m_bReplayKeepsRate = bKeepRate;
+    }
 
 private:
     bool ReadCommands(double dNow);
     void OnCommand(const Command& cmd, double dNow);
     void QueueDueReplies(double dNow);
+    void QueueReplayReplies(double dNow);
+    void QueueDataReply(unsigned char (&frame)[DATA_REPLY_BYTES]);
     bool Flush(double dNow);
     // Completes a frame that is partly written, so stopping never leaves half a frame.
     void FinishFrame();
@@ -43,5 +52,7 @@ private:
     SimCounters m_counters;
     double m_dDropAt;
     ReplyLog* m_pReplyLog = nullptr;
+    ReplaySource* m_pReplay = nullptr;
+    bool m_bReplayKeepsRate = false;
     bool m_bLineFull = false;  // the last write was cut short by the line, not by its pace
 };

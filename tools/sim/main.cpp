@@ -6,6 +6,7 @@
 
 #include "KorvellVersion.h"
 #include "MonoClock.h"
+#include "ReplaySource.h"
 #include "ReplyLog.h"
 #include "SimCounters.h"
 #include "SimLine.h"
@@ -63,6 +64,20 @@ int main(int argc, char** argv) {
                      "capped at %d data replies per second\n",
                      dAsked, LINE_RATE_REPLIES);
 
+    ReplaySource replay;
+    if (!opt.strReplay.empty()) {
+        std::string strWarning;
+        const bool bLoaded = replay.Load(opt.strReplay, opt.bLoop, strError, strWarning);
+        if (!strWarning.empty())
+            std::fprintf(stderr, "korvell-sensor-sim: %s: warning: %s\n", opt.strReplay.c_str(),
+                         strWarning.c_str());
+        if (!bLoaded) {
+            std::fprintf(stderr, "korvell-sensor-sim: %s: %s\n", opt.strReplay.c_str(),
+                         strError.c_str());
+            return 2;
+        }
+    }
+
     sigset_t waitMask;
     InstallSignals(waitMask);
 
@@ -83,6 +98,8 @@ int main(int argc, char** argv) {
     }
     SimRunner runner(opt, line, MonoNow());
     runner.SetReplyLog(&replyLog);
+    if (!opt.strReplay.empty())
+        runner.SetReplay(&replay, opt.bRateGiven);
     const int status = runner.Run(&g_nStop, waitMask);
     line.Close();
 

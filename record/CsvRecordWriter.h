@@ -1,0 +1,47 @@
+// Writes a recording's CSV as the data arrives: header, rows, event lines; POSIX I/O so that
+// every failed write (a full disk) is seen and the file can be synced before it is closed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Recording.h"
+
+class CsvRecordWriter {
+public:
+    CsvRecordWriter() = default;
+    CsvRecordWriter(const CsvRecordWriter&) = delete;
+    CsvRecordWriter& operator=(const CsvRecordWriter&) = delete;
+    ~CsvRecordWriter();
+
+    // Creates path (never overwrites: an existing file is an error) and writes the header and
+    // the column line. On failure returns false with the reason in Error().
+    bool Open(const std::string& strPath, const RecordHeader& header);
+    // Rows are buffered whole; Flush() writes them out.
+    bool WriteRow(double dTime, std::uint16_t wPressure, std::uint16_t wSample);
+    // An event line; it is flushed at once.
+    bool WriteEvent(double dTime, const std::string& strWhat);
+    bool Flush();
+    // Flushes, syncs to the disk and closes. Safe to call when not open.
+    bool Close();
+    // Closes without writing what is still buffered (after a failed write).
+    void Abandon();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    bool HasPending() const { return !m_strBuffer.empty(); }
+    long RowCount() const { return m_nRows; }
+    const std::string& Path() const { return m_strPath; }
+    const std::string& Error() const { return m_strError; }
+
+private:
+    bool Fail(const char* what, int nErrno);
+
+    int m_fd = -1;
+    std::string m_strPath;
+    std::string m_strBuffer;
+    std::string m_strError;
+    long m_nRows = 0;
+};
+
+// A time in seconds as the CSV writes it: three decimals.
+std::string FormatRecordTime(double dTime);

@@ -1,0 +1,307 @@
+// Recording against the sensor simulator: every valid reply it sent is in the CSV once and in
+// order, the EDF+ holds the same as biosig reads it, a killed program leaves a CSV that still
+// converts, a failing folder or disk costs the recording but never the live view, and a
+// recording replayed by the simulator comes back as it was.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include "BiosigReader.h"
+#include "CKorvellDlg.h"
+#include "CsvRecordReader.h"
+#include "CsvRecordWriter.h"
+#include "DialogBuilder.h"
+#include "MessageBox.h"
+#include "SimProcess.h"
+#include "Tick.h"
+#include "WaitFor.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int WAIT_MS = 15000;
+constexpr DWORD COMMAND_SPACING_MS = 100;
+
+struct Measurement {
+    long nPressure;
+    long nSample;
+    bool operator==(const Measurement& o) const {
+        return nPressure == o.nPressure && nSample == o.nSample;
+    }
+};
+
+// The CSV as a spreadsheet reads it: comment lines skipped, the column line, then rows.
+std::vector<Measurement> PlainCsvRows(const QString& path, QStringList* events = nullptr) {
+    std::vector<Measurement> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    bool bColumns = false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith('#')) {
+            if (bColumns && events)
+                *events << QString::fromUtf8(line.mid(2));
+            continue;
+        }
+        if (!bColumns) {
+            bColumns = line == "time_s,pressure,sample";
+            continue;
+        }
+        const QList<QByteArray> cells = line.split(',');
+        if (cells.size() == 3)
+            rows.push_back({cells[1].toLong(), cells[2].toLong()});
+    }
+    return rows;
+}
+
+// The simulator's --timestamps-file: "<ns> <pressure> <sample>" per valid data reply sent.
+std::vector<Measurement> SentRows(const QString& path) {
+    std::vector<Measurement> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> cells = line.split(' ');
+        if (cells.size() == 3)
+            rows.push_back({cells[1].toLong(), cells[2].toLong()});
+    }
+    return rows;
+}
+
+QStringList Recordings(const QString& dir, const char* ext) {
+    return QDir(dir).entryList({QStringLiteral("korvell-*.") + QLatin1String(ext)}, QDir::Files,
+                               QDir::Name);
+}
+
+class RecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxInterceptor([this](const MessageBoxCall& call) { m_boxes.push_back(call); });
+        ASSERT_TRUE(m_tmp.isValid());
+        m_strFolder = m_tmp.filePath(QStringLiteral("recordings"));
+    }
+    void TearDown() override {
+        m_dlg.reset();
+        m_sim.Stop();
+        SetMessageBoxInterceptor({});
+        qunsetenv("KORVELL_COM1");
+    }
+    void StartSim(const std::vector<std::string>& args) {
+        ASSERT_TRUE(m_sim.Start(args)) << m_sim.Stderr();
+        qputenv("KORVELL_COM1", QByteArray::fromStdString(m_sim.Path()));
+    }
+    void CreateWindow(const QString& folder) {
+        m_dlg = std::make_unique<CKorvellDlg>();
+        m_dlg->CreateAndInit();
+        m_dlg->GetRecorder().SetFolder(folder);
+        m_dlg->GetRecorder().SetEnabled(true);
+        m_dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    }
+    // Clicks a command button once the previous frame is far enough behind to be sent.
+    void Command(int nID) {
+        ASSERT_EVENTUALLY(GetTickCount() - m_dlg->GetPending().dwSentTick > COMMAND_SPACING_MS,
+                          WAIT_MS);
+        qobject_cast<QPushButton*>(GetDlgItem(m_dlg.get(), nID))->click();
+    }
+    void OpenAndStart() {
+        qobject_cast<QPushButton*>(GetDlgItem(m_dlg.get(), IDC_OPEN_PORT))->click();
+        ASSERT_TRUE(m_dlg->GetComm().GetPortOpen());
+        ASSERT_NO_FATAL_FAILURE(Command(IDC_START));
+        ASSERT_EVENTUALLY(m_dlg->IsObserving(), WAIT_MS);
+    }
+    // Stops the observation; the stop reply ends the recording.
+    void Stop() {
+        ASSERT_NO_FATAL_FAILURE(Command(IDC_STOP));
+        ASSERT_EVENTUALLY(!m_dlg->GetRecorder().IsRecording(), WAIT_MS);
+    }
+    // The waveform keeps moving: measurements still arrive.
+    void ExpectStreaming() {
+        const CWaveView& view = m_dlg->GetWaveView();
+        const auto before = std::make_pair(view.GetStart(), view.GetCount());
+        EXPECT_EVENTUALLY(std::make_pair(view.GetStart(), view.GetCount()) != before, WAIT_MS);
+        EXPECT_TRUE(m_dlg->IsObserving());
+    }
+
+    QTemporaryDir m_tmp;
+    QString m_strFolder;
+    SimProcess m_sim;
+    std::unique_ptr<CKorvellDlg> m_dlg;
+    std::vector<MessageBoxCall> m_boxes;
+};
+
+// About ten seconds of the line rate with noise, bad checksums and split frames.
+TEST_F(RecordingTest, EveryValidReplyOnceInOrderInTheCsvAndTheEdf) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartSim({"--rate", "2844", "--noise", "0.02", "--bad-checksum", "0.02", "--split"}));
+    const QString ts = QString::fromStdString(m_sim.TimestampsPath());
+    ASSERT_NO_FATAL_FAILURE(CreateWindow(m_strFolder));
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    ASSERT_NO_FATAL_FAILURE(Command(IDC_CALIBRATE));
+    ASSERT_EVENTUALLY(m_dlg->GetRecorder().RowCount() >= 25000, 40000);
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    m_sim.Stop();
+    m_dlg->GetRecorder().FinishExports();
+    EXPECT_TRUE(m_boxes.empty());
+
+    const QStringList csvs = Recordings(m_strFolder, "csv");
+    ASSERT_EQ(csvs.size(), 1);
+    const QString csv = QDir(m_strFolder).filePath(csvs[0]);
+    QStringList events;
+    const std::vector<Measurement> rows = PlainCsvRows(csv, &events);
+    const std::vector<Measurement> sent = SentRows(ts);
+    ASSERT_GE(sent.size(), 25000u);
+    ASSERT_EQ(rows.size(), sent.size());
+    EXPECT_TRUE(rows == sent) << "the same measurements in the same order";
+    ASSERT_GE(events.size(), 3);
+    EXPECT_TRUE(events[0].endsWith(QStringLiteral(" calibrate 100"))) << events[0].toStdString();
+    EXPECT_TRUE(events[events.size() - 2].endsWith(QStringLiteral(" stop")));
+    EXPECT_TRUE(events.back().endsWith(QStringLiteral(" stop reply")));
+
+    Recording rec;
+    ASSERT_TRUE(ReadCsvRecording(csv.toStdString(), rec).bOk);
+    const BiosigRecording edf =
+        ReadWithBiosig(QDir(m_strFolder).filePath(Recordings(m_strFolder, "edf").value(0)));
+    ASSERT_TRUE(edf.bOk) << edf.strError.toStdString();
+    const double dSpan = rec.rows.back().dTime - rec.rows.front().dTime;
+    EXPECT_NEAR(edf.dRate, std::round((rows.size() - 1) / dSpan), 0.5);
+    EXPECT_GT(edf.dRate, 2500);
+    ASSERT_EQ(edf.channels.size(), 2u);
+    ASSERT_GE(edf.channels[0].size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(edf.channels[0][i], rows[i].nPressure) << i;
+        ASSERT_EQ(edf.channels[1][i], rows[i].nSample) << i;
+    }
+    // The mark of the padded last second aside, the annotations are the CSV's events.
+    std::vector<BiosigEvent> annotations;
+    for (const BiosigEvent& ev : edf.events)
+        if (ev.strText != QStringLiteral("padding, not measured"))
+            annotations.push_back(ev);
+    ASSERT_EQ(annotations.size(), rec.events.size());
+    for (std::size_t i = 0; i < rec.events.size(); ++i) {
+        EXPECT_EQ(annotations[i].strText.toStdString(), rec.events[i].strWhat);
+        EXPECT_NEAR(annotations[i].dPos, rec.events[i].dTime - rec.rows.front().dTime, 2e-3);
+    }
+}
+
+TEST_F(RecordingTest, AKilledProgramLeavesACsvThatStillConverts) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--rate", "1000"}));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(KORVELL_RECORD_CHILD), {m_strFolder});
+    ASSERT_TRUE(child.waitForStarted(WAIT_MS));
+    // Rows reach the disk within a second of their arrival.
+    const auto csvSize = [this] {
+        const QStringList csvs = Recordings(m_strFolder, "csv");
+        return csvs.isEmpty() ? 0 : QFileInfo(QDir(m_strFolder).filePath(csvs[0])).size();
+    };
+    ASSERT_EVENTUALLY(csvSize() > 20000, WAIT_MS);
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(WAIT_MS));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    const QString csv = QDir(m_strFolder).filePath(Recordings(m_strFolder, "csv")[0]);
+    EXPECT_TRUE(Recordings(m_strFolder, "edf").isEmpty());
+    Recording rec;
+    const CsvReadResult read = ReadCsvRecording(csv.toStdString(), rec);
+    ASSERT_TRUE(read.bOk) << read.strError;
+    ASSERT_GT(rec.rows.size(), 1000u);
+
+    QProcess exporter;
+    exporter.start(QStringLiteral(KORVELL_PROGRAM), {QStringLiteral("--export-edf"), csv});
+    ASSERT_TRUE(exporter.waitForFinished(WAIT_MS));
+    EXPECT_EQ(exporter.exitCode(), 0) << exporter.readAllStandardError().toStdString();
+    const BiosigRecording edf =
+        ReadWithBiosig(QDir(m_strFolder).filePath(Recordings(m_strFolder, "edf").value(0)));
+    ASSERT_TRUE(edf.bOk) << edf.strError.toStdString();
+    ASSERT_GE(edf.channels.at(1).size(), rec.rows.size());
+    for (std::size_t i = 0; i < rec.rows.size(); ++i)
+        ASSERT_EQ(edf.channels[1][i], rec.rows[i].wSample) << i;
+}
+
+// The recording stops with a message that does not wait for the user, the item unchecks, the
+// rows written so far stay whole and the observation goes on.
+TEST_F(RecordingTest, AFailingFolderOrDiskCostsTheRecordingNotTheView) {
+    const QString notAFolder = m_tmp.filePath(QStringLiteral("file"));
+    QFile plain(notAFolder);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Row {
+        const char* name;
+        QString folder;
+        rlim_t nFileLimit;  // a file-size limit fails writes as a full disk does; 0: none
+        const char* message;
+    } rows[] = {
+        {"folder cannot be created", notAFolder + QStringLiteral("/sub"), 0, "无法创建记录文件夹"},
+        {"disk fills during the recording", m_strFolder, 16384, "记录文件写入失败"},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--rate", "1000"}));
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_dlg.reset();
+        m_boxes.clear();
+        if (row.nFileLimit > 0) {
+            rlimit small = old;
+            small.rlim_cur = row.nFileLimit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(CreateWindow(row.folder));
+        ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+        ASSERT_EVENTUALLY(!m_boxes.empty(), WAIT_MS);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_TRUE(m_boxes[0].text.contains(QString::fromUtf8(row.message)))
+            << m_boxes[0].text.toStdString();
+        EXPECT_EQ(m_boxes[0].icon, MsgIcon::Stop);
+        EXPECT_FALSE(m_dlg->GetRecorder().IsEnabled()) << "the menu item shows it unchecked";
+        EXPECT_FALSE(m_dlg->GetRecorder().IsRecording());
+        ExpectStreaming();
+        if (row.nFileLimit > 0) {
+            Recording rec;
+            const CsvReadResult read =
+                ReadCsvRecording(m_dlg->GetRecorder().CsvPath().toStdString(), rec);
+            ASSERT_TRUE(read.bOk) << read.strError;
+            EXPECT_GT(rec.rows.size(), 100u);
+        }
+    }
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+TEST_F(RecordingTest, AReplayedRecordingComesBackAsItWas) {
+    const QString fixture = m_tmp.filePath(QStringLiteral("fixture.csv"));
+    std::vector<Measurement> recorded;
+    {
+        CsvRecordWriter writer;
+        ASSERT_TRUE(writer.Open(fixture.toStdString(), {"Korvell 1.0.0.1", "COM1 /dev/ttyS0",
+                                                        "2026-12-14T09:45:12+00:00"}));
+        for (int i = 0; i < 1500; ++i) {
+            const auto p = static_cast<std::uint16_t>(i * 37 % 65536);
+            const auto s = static_cast<std::uint16_t>(65535 - i * 101 % 65536);
+            writer.WriteRow(i / 1000.0, p, s);
+            recorded.push_back({p, s});
+        }
+        ASSERT_TRUE(writer.Close());
+    }
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--replay", fixture.toStdString()}));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow(m_strFolder));
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    ASSERT_EVENTUALLY(m_dlg->GetRecorder().RowCount() >= 1500, WAIT_MS);
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    const std::vector<Measurement> received =
+        PlainCsvRows(QDir(m_strFolder).filePath(Recordings(m_strFolder, "csv").value(0)));
+    ASSERT_EQ(received.size(), recorded.size());
+    EXPECT_TRUE(received == recorded);
+}
+
+}  // namespace
