@@ -19,11 +19,6 @@ CommandLineResult Wrong(const QCommandLineParser& parser, const QString& error) 
     result.nExitCode = 2;
     result.strErr = QCoreApplication::applicationName() + QStringLiteral(": ") + error +
                     QLatin1Char('\n') + Usage(parser);
-    result.options.bRecord = parser.isSet(record);
-    result.options.strRecordFolder = parser.value(record);
-    result.options.strExportEdf = parser.value(exportEdf);
-    if (parser.isSet(exportEdf) && result.options.strExportEdf.isEmpty())
-        return Wrong(parser, QStringLiteral("--export-edf needs a recording: --export-edf FILE.csv"));
     return result;
 }
 
@@ -104,6 +99,7 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
     result.options.strRecordFolder = parser.value(record);
     result.options.strExportEdf = parser.value(exportEdf);
     if (parser.isSet(exportEdf) && result.options.strExportEdf.isEmpty())
-        return Wrong(parser, QStringLiteral("--export-edf needs a recording: --export-edf FILE.csv"));
+        return Wrong(parser,
+                     QStringLiteral("--export-edf needs a recording: --export-edf FILE.csv"));
     return result;
 }
