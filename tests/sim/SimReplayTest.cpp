@@ -4,9 +4,12 @@
 
 #include <fstream>
 
+#include "ReplyBytes.h"
 #include "SimProcess.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr char HEADER[] =
     "# program Korvell 1.0.0.1\n# port COM1 /dev/ttyS0\n# start 2026-12-14T09:45:12+00:00\n"

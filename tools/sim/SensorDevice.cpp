@@ -89,7 +89,7 @@ void SensorDevice::BuildDataReply(double dSampleTime, unsigned char (&frame)[DAT
 }
 
 void SensorDevice::BuildDataFrame(std::uint16_t pressure, std::uint16_t sample,
-                                  unsigned char (&frame)[DATA_REPLY_BYTES]) {
+                                  unsigned char (&frame)[DATA_REPLY_LENGTH]) {
     frame[0] = FRAME_SYNC;
     frame[1] = REPLY_ADDRESS;
     frame[2] = LENGTH_DATA;

@@ -38,7 +38,7 @@ private:
     void OnCommand(const Command& cmd, double dNow);
     void QueueDueReplies(double dNow);
     void QueueReplayReplies(double dNow);
-    void QueueDataReply(unsigned char (&frame)[DATA_REPLY_BYTES]);
+    void QueueDataReply(unsigned char (&frame)[DATA_REPLY_LENGTH]);
     bool Flush(double dNow);
     // Completes a frame that is partly written, so stopping never leaves half a frame.
     void FinishFrame();
