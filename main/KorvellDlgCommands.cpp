@@ -40,6 +40,7 @@ void CKorvellDlg::RetryPending() {
 void CKorvellDlg::OnStart() {
     SendCommand(CMD_START, DEVICE_ADDRESS, 0);
     SetStatus(QStringLiteral("开始采集数据......"), 5, "监测过程中......");
+    m_statusLine.SetUnansweredStatus(tr("传感器无响应!").toStdString());
 }
 
 void CKorvellDlg::OnStop() {
@@ -69,7 +70,7 @@ void CKorvellDlg::OnExit() {
 
 void CKorvellDlg::OnTimer(int /*nIDEvent*/) {
     RetryPending();
-    m_statusLine.Step(*this, GetTickCount());
+    m_statusLine.Step(*this, GetTickCount(), IsUnanswered(m_pending, CMD_START));
     if (m_bReadoutStale && ReadoutRepaintDue())
         InvalidateRect(PressureAreaRect());
 }
