@@ -16,6 +16,7 @@
 #include "Icons.h"
 #include "MessageBox.h"
 #include "Protocol.h"
+#include "QuitSignals.h"
 #include "Strings.h"
 #include "resource.h"
 
@@ -54,6 +55,8 @@ CKorvellDlg::CKorvellDlg(QWidget* pParent) : QDialog(pParent) {
 }
 
 CKorvellDlg::~CKorvellDlg() {
+    if (m_bCreated)
+        SetLastWordRoutine({});
     m_rx.Release();
 }
 
@@ -75,6 +78,9 @@ void CKorvellDlg::CreateAndInit() {
     BuildDialog(this, GetMainTemplate(), init, nInit, m_hIcon);
     DoDataExchange();
     OnInitDialog();
+    // Should the platform end the process under the window (the display connection broke),
+    // the sensor is still told to stop and the port is closed, its lock file with it.
+    SetLastWordRoutine([this] { OnDestroy(); });
 }
 
 void CKorvellDlg::DoDataExchange() {
