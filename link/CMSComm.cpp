@@ -8,6 +8,7 @@
 #include <chrono>
 
 #ifdef Q_OS_UNIX
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,9 @@ namespace {
 // Long enough for a stop frame at any line rate, short enough not to hold up closing.
 constexpr std::chrono::milliseconds FLUSH_ON_CLOSE{200};
 constexpr qint64 MAX_IN_BUFFER_COUNT = 32767;  // InBufferCount is a short
+// Read errors in a row with no data between them, beyond which the line counts as lost even
+// though it shows no hang-up: a device that only ever errs is as good as gone.
+constexpr int MAX_TRANSIENT_ERRORS = 100;
 
 QString SettingsHint(const QString& text) {
     return QStringLiteral(
@@ -248,6 +252,7 @@ void CMSComm::OpenPort() {
     }
     ApplyModemLines();
     m_nCommEvent = 0;
+    m_nTransientErrors = 0;
     ++m_nSession;
 }
 
@@ -287,23 +292,31 @@ void CMSComm::ApplyModemLines() {
 }
 
 void CMSComm::OnReadyRead() {
+    m_nTransientErrors = 0;
     if (m_nRThreshold <= 0 || m_port.bytesAvailable() < m_nRThreshold)
         return;
     m_nCommEvent = COMM_EV_RECEIVE;
     RaiseOnComm();
 }
 
-// Left open after a resource or read error, QSerialPort wakes up and reports it again
-// for ever, burning a core: close at once. The owner hears of it from the event loop,
-// never from inside the property call that met the error, and not at all if the port
-// has been opened again meanwhile.
+// Qt reports a read that finds nothing after the event loop said data was waiting (EAGAIN: a
+// nested loop, such as a held context menu's, read it first and the outer loop then delivered
+// its stale notice) as a resource error, and stops watching the port. That is no loss of the
+// device: the port stays open and reading resumes. Only a line that is really gone (hung up,
+// unplugged) is closed: left open, QSerialPort wakes up and reports it again for ever,
+// burning a core. The owner hears of it from the event loop, never from inside the property
+// call that met the error, and not at all if the port has been opened again meanwhile.
 void CMSComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
         return;
     if (!m_port.isOpen())
         return;
-    m_port.close();
     m_port.clearError();
+    if (!IsLineGone() && ++m_nTransientErrors <= MAX_TRANSIENT_ERRORS) {
+        QMetaObject::invokeMethod(this, &CMSComm::ResumeReading, Qt::QueuedConnection);
+        return;
+    }
+    m_port.close();
     const unsigned nSession = m_nSession;
     QMetaObject::invokeMethod(
         this,
@@ -314,6 +327,27 @@ void CMSComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
             RaiseOnComm();
         },
         Qt::QueuedConnection);
+}
+
+bool CMSComm::IsLineGone() {
+#ifdef Q_OS_UNIX
+    pollfd pfd{static_cast<int>(m_port.handle()), POLLIN, 0};
+    if (::poll(&pfd, 1, 0) < 0)
+        return errno != EINTR;
+    return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
+}
+
+void CMSComm::ResumeReading() {
+    if (!m_port.isOpen())
+        return;
+    // A read the device's own buffer cannot satisfy makes Qt watch the port again.
+    char byte = 0;
+    m_port.peek(&byte, 1);
+    if (m_port.bytesAvailable() > 0)
+        OnReadyRead();
 }
 
 void CMSComm::RaiseOnComm() {

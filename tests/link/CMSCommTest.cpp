@@ -7,6 +7,12 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+
 #include "CMSComm.h"
 #include "PseudoTerminal.h"
 #include "PtyLineState.h"
@@ -224,6 +230,51 @@ TEST_F(CMSCommTest, UnplugClosesPortAndRaisesDeviceLostOnce) {
         EXPECT_FALSE(QTest::qWaitFor([&] { return events.count() > 1; }, 300))
             << "an error loop raises the event again";
     }
+}
+
+// A notice of data that is gone by the time the port reads it (another reader of the same line
+// took it first, as a nested event loop can) is no loss of the device: the port stays open and
+// goes on receiving. A reader of the far end that really goes away still closes it.
+TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
+    CMSComm comm;
+    Open(comm);
+    QSignalSpy events(&comm, &CMSComm::OnComm);
+    std::size_t nReceived = 0;
+    QObject::connect(&comm, &CMSComm::OnComm, [&] {
+        unsigned char buf[4096];
+        while (comm.GetInBufferCount() > 0) nReceived += comm.GetInput(buf, sizeof buf);
+    });
+    // Root may open a line opened exclusively; the second reader races the port for each byte.
+    const int fdRival = ::open(m_pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fdRival, 0);
+    std::atomic<bool> bStop{false};
+    std::thread rival([&] {
+        unsigned char buf[4096];
+        while (!bStop) {
+            pollfd pfd{fdRival, POLLIN, 0};
+            if (::poll(&pfd, 1, 10) > 0)
+                [[maybe_unused]] const ssize_t n = ::read(fdRival, buf, sizeof buf);
+        }
+    });
+    std::thread flood([&] {
+        const Bytes chunk(512, 0x5A);
+        while (!bStop) {
+            m_pty.Write(chunk);
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    QTest::qWait(1500);  // the span of the race, not a wait for a condition
+    bStop = true;
+    flood.join();
+    rival.join();
+    ::close(fdRival);
+    EXPECT_TRUE(comm.GetPortOpen());
+    for (int i = 0; i < events.count(); ++i) EXPECT_NE(comm.GetCommEvent(), COMM_EV_DEVICE_LOST);
+
+    // Still receiving, now alone on the line.
+    const std::size_t nBefore = nReceived;
+    m_pty.Write(Bytes(100, 0x11));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nReceived >= nBefore + 100; }, WAIT_MS));
 }
 
 // Writes more than the line takes at once, closes straight away, and checks the far end
