@@ -49,8 +49,9 @@ std::string NoDisplayMessage(const char* program) {
     if (const char* slash = std::strrchr(name, '/'))
         name = slash + 1;
     return QCoreApplication::translate(
-               "main", "%1：没有可用的显示器，无法打开窗口。请设置 DISPLAY（例如 DISPLAY=:0），"
-                       "或在 Xvfb 下运行：xvfb-run %1")
+               "main",
+               "%1：没有可用的显示器，无法打开窗口。请设置 DISPLAY（例如 DISPLAY=:0），"
+               "或在 Xvfb 下运行：xvfb-run %1")
         .arg(QString::fromLocal8Bit(name))
         .toStdString();
 }

@@ -105,6 +105,6 @@ private:
     short m_nSThreshold = 0;
     long m_nInputMode = 0;
     short m_nCommEvent = 0;
-    unsigned m_nSession = 0;  // counts openings, so a stale device-lost notice is dropped
+    unsigned m_nSession = 0;     // counts openings, so a stale device-lost notice is dropped
     int m_nTransientErrors = 0;  // read errors since data last arrived
 };

@@ -6,7 +6,7 @@
 #include <QString>
 
 struct PortLock {
-    QString strPath;             // where the lock file of the device is, or would be
+    QString strPath;  // where the lock file of the device is, or would be
     bool bExists = false;
     qint64 nPid = 0;             // the process the file names; 0: none readable
     bool bOwnerRunning = false;  // that process still runs

@@ -1,17 +1,15 @@
 // The serial control against a real pseudo-terminal: settings, bytes, events, errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <functional>
 #include <thread>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <atomic>
 
 #include "CMSComm.h"
 #include "PseudoTerminal.h"
@@ -252,8 +250,8 @@ TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
         unsigned char buf[4096];
         while (!bStop) {
             pollfd pfd{fdRival, POLLIN, 0};
-            if (::poll(&pfd, 1, 10) > 0)
-                [[maybe_unused]] const ssize_t n = ::read(fdRival, buf, sizeof buf);
+            if (::poll(&pfd, 1, 10) > 0) [[maybe_unused]]
+                const ssize_t n = ::read(fdRival, buf, sizeof buf);
         }
     });
     std::thread flood([&] {

@@ -151,7 +151,8 @@ TEST_F(EndToEndTest, StatusAfterStartSaysWhetherTheSensorAnswered) {
         QStringList simArgs;
         const char* finalText;
     } rows[] = {
-        {"the sensor ignores every start sent", {QStringLiteral("--ignore"), QStringLiteral("3")},
+        {"the sensor ignores every start sent",
+         {QStringLiteral("--ignore"), QStringLiteral("3")},
          "传感器无响应!"},
         {"the sensor answers", {}, "监测过程中......"},
     };

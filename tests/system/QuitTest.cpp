@@ -2,7 +2,6 @@
 // to end, and by its display going away. Each time the sensor must hear the stop frame and the
 // port's lock file must go. Without any display it must say so and leave with status 1.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QCoreApplication>
@@ -27,7 +26,7 @@ constexpr int OPEN_X = 871, OPEN_Y = 441;
 constexpr int START_X = 871, START_Y = 475;
 
 bool RunTool(const QString& program, const QStringList& args, const QString& display,
-         QByteArray* out = nullptr) {
+             QByteArray* out = nullptr) {
     QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
@@ -61,10 +60,10 @@ protected:
 
     void StartObserving() {
         // Xvfb picks a free display and prints its number once it accepts clients.
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1280x800x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_EVENTUALLY(m_xvfb.canReadLine(), WAIT_MS);
         m_strDisplay = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
 
@@ -83,20 +82,20 @@ protected:
 
         QByteArray wid;
         ASSERT_EVENTUALLY(RunTool(QStringLiteral("xdotool"),
-                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                               QStringLiteral("--name"), QStringLiteral("SV-4405")},
-                              m_strDisplay, &wid),
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--name"), QStringLiteral("SV-4405")},
+                                  m_strDisplay, &wid),
                           WAIT_MS);
         m_strWindow = QString::fromLatin1(wid.split('\n').first());
 
         // A click before the window takes input is lost: click again until it shows.
-        ASSERT_EVENTUALLY(Click(OPEN_X, OPEN_Y) && QTest::qWaitFor(
-                                                      [&] { return QFile::exists(m_strLock); }, 2000),
+        ASSERT_EVENTUALLY(Click(OPEN_X, OPEN_Y) &&
+                              QTest::qWaitFor([&] { return QFile::exists(m_strLock); }, 2000),
                           WAIT_MS);
-        ASSERT_EVENTUALLY(Click(START_X, START_Y) &&
-                              QTest::qWaitFor([&] { return m_sim.CountReceived(START_HEX) > 0; },
-                                              2000),
-                          WAIT_MS);
+        ASSERT_EVENTUALLY(
+            Click(START_X, START_Y) &&
+                QTest::qWaitFor([&] { return m_sim.CountReceived(START_HEX) > 0; }, 2000),
+            WAIT_MS);
         // A fifth of a second of data replies: the first of them has set the observing flag,
         // and the stop frame will not fall within the 100 ms the sensor needs between commands.
         ASSERT_EVENTUALLY(ReplyLines(timestamps) >= 50, WAIT_MS);
@@ -104,11 +103,11 @@ protected:
     }
 
     bool Click(int x, int y) {
-        return RunTool(QStringLiteral("xdotool"),
-                   {QStringLiteral("mousemove"), QStringLiteral("--window"), m_strWindow,
-                    QString::number(x), QString::number(y), QStringLiteral("click"),
-                    QStringLiteral("1")},
-                   m_strDisplay);
+        return RunTool(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--window"), m_strWindow,
+             QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")},
+            m_strDisplay);
     }
 
     static int ReplyLines(const QString& path) {
