@@ -110,6 +110,7 @@ TEST_F(FloodTest, PortStaysOpenThroughAHeldMenuAndDeliveryResumes) {
     EXPECT_TRUE(m_dlg->GetComm().GetPortOpen());
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_LT(nPeakKb, RSS_BOUND_KB);
+    RecordProperty("peak_rss_kb_while_menu_held", static_cast<int>(nPeakKb));
 
     // Delivery goes on once the menu is gone: within a second, new samples reach the view.
     const int nStart = view.GetStart(), nCount = view.GetCount();
