@@ -389,7 +389,11 @@ void CMSComm::ApplyModemLines() {
 }
 
 void CMSComm::OnReadyRead() {
-    m_nTransientErrors = 0;
+    m_nTransientErrors = 0;  // data came: the line works
+    RaiseReceiveEvent();
+}
+
+void CMSComm::RaiseReceiveEvent() {
     if (m_nRThreshold <= 0 || m_port.bytesAvailable() < m_nRThreshold)
         return;
     m_nCommEvent = COMM_EV_RECEIVE;
@@ -444,7 +448,7 @@ void CMSComm::ResumeReading() {
     char byte = 0;
     m_port.peek(&byte, 1);
     if (m_port.bytesAvailable() > 0)
-        OnReadyRead();
+        RaiseReceiveEvent();
 }
 
 void CMSComm::RaiseOnComm() {

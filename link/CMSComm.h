@@ -79,6 +79,8 @@ private:
 
     static bool ParseSettings(const QString& text, LineSettings& settings);
     void OnReadyRead();
+    // COMM_EV_RECEIVE once RThreshold bytes wait.
+    void RaiseReceiveEvent();
     void OnErrorOccurred(QSerialPort::SerialPortError error);
     // The line hung up or its descriptor failed: the device is really gone.
     bool IsLineGone();
