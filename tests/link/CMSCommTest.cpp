@@ -236,22 +236,29 @@ TEST_F(CMSCommTest, UnplugClosesPortAndRaisesDeviceLostOnce) {
 TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
     CMSComm comm;
     Open(comm);
-    QSignalSpy events(&comm, &CMSComm::OnComm);
     std::size_t nReceived = 0;
+    bool bLost = false;
     QObject::connect(&comm, &CMSComm::OnComm, [&] {
+        bLost |= comm.GetCommEvent() == COMM_EV_DEVICE_LOST;
         unsigned char buf[4096];
         while (comm.GetInBufferCount() > 0) nReceived += comm.GetInput(buf, sizeof buf);
     });
-    // Root may open a line opened exclusively; the second reader races the port for each byte.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may open a line a second time while it is held exclusively";
+    // The second reader races the port for each byte.
     const int fdRival = ::open(m_pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(fdRival, 0);
     std::atomic<bool> bStop{false};
+    std::atomic<std::size_t> nRivalBytes{0};
     std::thread rival([&] {
         unsigned char buf[4096];
         while (!bStop) {
             pollfd pfd{fdRival, POLLIN, 0};
-            if (::poll(&pfd, 1, 10) > 0) [[maybe_unused]]
-                const ssize_t n = ::read(fdRival, buf, sizeof buf);
+            if (::poll(&pfd, 1, 10) <= 0)
+                continue;
+            const ssize_t n = ::read(fdRival, buf, sizeof buf);
+            if (n > 0)
+                nRivalBytes += static_cast<std::size_t>(n);
         }
     });
     std::thread flood([&] {
@@ -261,13 +268,17 @@ TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
             std::this_thread::sleep_for(200us);
         }
     });
-    QTest::qWait(1500);  // the span of the race, not a wait for a condition
+    // Both readers take a good share of the bytes: the port meets many notices of data its
+    // rival has already taken.
+    const bool bShared = QTest::qWaitFor(
+        [&] { return nRivalBytes > 256 * 1024 && nReceived > 256 * 1024; }, 4 * WAIT_MS);
     bStop = true;
     flood.join();
     rival.join();
     ::close(fdRival);
+    EXPECT_TRUE(bShared) << "rival " << nRivalBytes << " bytes, port " << nReceived;
     EXPECT_TRUE(comm.GetPortOpen());
-    for (int i = 0; i < events.count(); ++i) EXPECT_NE(comm.GetCommEvent(), COMM_EV_DEVICE_LOST);
+    EXPECT_FALSE(bLost);
 
     // Still receiving, now alone on the line.
     const std::size_t nBefore = nReceived;
