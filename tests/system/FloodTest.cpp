@@ -91,9 +91,8 @@ TEST_F(FloodTest, PortStaysOpenThroughAHeldMenuAndDeliveryResumes) {
     });
     watch.start();
     // The menu runs its own loop, as the real one does; the watch closes it. It is opened from
-    // an event the loop delivers ahead of the serial port's notice in the same turn, as window
-    // system input can be: when the menu's loop returns, that turn goes on to hand the port a
-    // notice of data the menu's loop has long since read.
+    // an event the loop delivers, as user input is, so its loop runs nested inside the
+    // program's own, with the port's notices of data arriving around it.
     bool bMenuDone = false;
     QMetaObject::invokeMethod(
         &view,
