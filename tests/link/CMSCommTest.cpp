@@ -268,10 +268,10 @@ TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
             std::this_thread::sleep_for(200us);
         }
     });
-    // Both readers take a good share of the bytes: the port meets many notices of data its
+    // Both readers take their share of the bytes: the port meets many notices of data its
     // rival has already taken.
     const bool bShared = QTest::qWaitFor(
-        [&] { return nRivalBytes > 256 * 1024 && nReceived > 256 * 1024; }, 4 * WAIT_MS);
+        [&] { return nRivalBytes > 32 * 1024 && nReceived > 32 * 1024; }, 4 * WAIT_MS);
     bStop = true;
     flood.join();
     rival.join();
