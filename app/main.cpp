@@ -6,8 +6,10 @@
 
 #include "CKorvellApp.h"
 #include "CommandLine.h"
+#include "DisplayCheck.h"
 #include "ExportEdfCommand.h"
 #include "KorvellVersion.h"
+#include "QuitSignals.h"
 #include "UiLanguage.h"
 
 int main(int argc, char* argv[]) {
@@ -27,12 +29,17 @@ int main(int argc, char* argv[]) {
     // A conversion needs no display, so it runs before the toolkit starts.
     if (!cmd.options.strExportEdf.isEmpty())
         return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString());
+    if (!HasDisplay(argc, argv)) {
+        std::fprintf(stderr, "%s\n", NoDisplayMessage(argv[0]).c_str());
+        return 1;
+    }
 
     // The options are read: the toolkit gets the program's name only, so that a value such as
     // "--port -style" is never taken for one of its own options.
     int nQtArgc = 1;
     QApplication app(nQtArgc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVELL_APP_ID));
+    InstallQuitSignals();
     if (!InstallTranslation(ChooseUiLanguage(cmd.options.strLang)))
         std::fputs("korvell: the English translation is missing; showing Chinese\n", stderr);
     theApp.m_commandLine = cmd.options;

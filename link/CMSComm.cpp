@@ -8,7 +8,13 @@
 #include <algorithm>
 #include <chrono>
 
+#include "PortLock.h"
+
 #ifdef Q_OS_UNIX
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +25,39 @@ namespace {
 // Long enough for a stop frame at any line rate, short enough not to hold up closing.
 constexpr std::chrono::milliseconds FLUSH_ON_CLOSE{200};
 constexpr qint64 MAX_IN_BUFFER_COUNT = 32767;  // InBufferCount is a short
+// Read errors in a row with no data between them, beyond which the line counts as lost even
+// though it shows no hang-up: a device that only ever errs is as good as gone.
+constexpr int MAX_TRANSIENT_ERRORS = 100;
+
+struct DeviceOwner {
+    QString strUser;
+    QString strGroup;
+    QString strMode;  // as ls shows it: crw-rw----
+};
+
+DeviceOwner ReadDeviceOwner(const QString& strPath) {
+    DeviceOwner owner;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(strPath).constData(), &st) != 0)
+        return owner;
+    const passwd* pw = ::getpwuid(st.st_uid);
+    const group* gr = ::getgrgid(st.st_gid);
+    owner.strUser =
+        pw != nullptr ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid);
+    owner.strGroup =
+        gr != nullptr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(st.st_gid);
+    const char chType = S_ISCHR(st.st_mode)   ? 'c'
+                        : S_ISDIR(st.st_mode) ? 'd'
+                        : S_ISBLK(st.st_mode) ? 'b'
+                                              : '-';
+    owner.strMode = QString(QLatin1Char(chType));
+    const char RWX[] = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        owner.strMode += (st.st_mode & (0400 >> i)) ? QLatin1Char(RWX[i]) : QLatin1Char('-');
+#endif
+    return owner;
+}
 
 QString SettingsHint(const QString& text) {
     return QCoreApplication::translate(
@@ -60,6 +99,70 @@ bool ParseStopBits(const QString& text, QSerialPort::StopBits& stopBits) {
     return true;
 }
 
+// Open errors: each a sentence that says what happened; the system's own text may follow in
+// parentheses.
+
+QString NoDeviceMessage(const QString& strPort) {
+    return strPort + QCoreApplication::translate("CMSComm", "：找不到设备");
+}
+
+// Who may use the device: the dialout group is the usual way to serial ports, so the hint to
+// join it is given only where the device belongs to that group.
+QString NoAccessMessage(const QString& strPort, const QString& strPath) {
+    const DeviceOwner owner = ReadDeviceOwner(strPath);
+    if (owner.strGroup == QLatin1String("dialout"))
+        return strPort + QCoreApplication::translate(
+                             "CMSComm",
+                             "：没有访问权限。设备属于 dialout 组：请把当前用户加入 "
+                             "dialout 组（sudo usermod -aG dialout $USER），然后重新登录");
+    return strPort +
+           QCoreApplication::translate(
+               "CMSComm",
+               "：没有访问权限。设备 %1 属于用户 %2、组 %3，权限为 %4，当前用户不能读写它")
+               .arg(strPath, owner.strUser, owner.strGroup, owner.strMode);
+}
+
+QString LockedMessage(const QString& strPort, const PortLock& lock) {
+    if (lock.bOwnerRunning)
+        return strPort + QCoreApplication::translate(
+                             "CMSComm", "：串口已被占用：进程 %1 正在使用它（锁文件 %2）")
+                             .arg(lock.nPid)
+                             .arg(lock.strPath);
+    const QString strStale =
+        lock.nPid > 0 ? QCoreApplication::translate(
+                            "CMSComm", "：串口被失效的锁文件 %1 锁定：留下它的进程 %2 已不存在。")
+                            .arg(lock.strPath)
+                            .arg(lock.nPid)
+                      : QCoreApplication::translate(
+                            "CMSComm", "：串口被失效的锁文件 %1 锁定：文件中没有有效的进程号。")
+                            .arg(lock.strPath);
+    const QString strRemedy =
+        lock.bRemovable
+            ? QCoreApplication::translate("CMSComm", "删除该文件即可释放串口（rm %1）")
+            : QCoreApplication::translate("CMSComm",
+                                          "当前用户不能删除它，请管理员删除该文件以释放串口"
+                                          "（sudo rm %1）");
+    return strPort + strStale + strRemedy.arg(lock.strPath);
+}
+
+QString OpenFailedMessage(const QString& strPort, const QString& strPath,
+                          QSerialPort::SerialPortError error, const QString& strReason) {
+    if (error == QSerialPort::DeviceNotFoundError)
+        return NoDeviceMessage(strPort);
+    if (error == QSerialPort::PermissionError) {
+        const PortLock lock = ReadPortLock(strPath);
+        if (lock.bExists)
+            return LockedMessage(strPort, lock);
+        return strPort +
+               QCoreApplication::translate("CMSComm", "：串口已被占用或没有访问权限（%1）")
+                   .arg(strReason);
+    }
+    if (error == QSerialPort::UnsupportedOperationError)
+        return strPort + QCoreApplication::translate("CMSComm", "：%1 不是串口设备（%2）")
+                             .arg(strPath, strReason);
+    return strPort + QCoreApplication::translate("CMSComm", "：无法打开串口（%1）").arg(strReason);
+}
+
 }  // namespace
 
 CMSComm::CMSComm(QObject* parent) : QObject(parent) {
@@ -74,8 +177,10 @@ CMSComm::~CMSComm() {
 QString CMSComm::ResolvePortName(short port) {
     const QByteArray name = "KORVELL_COM" + QByteArray::number(port);
     const QString strFromEnvironment = qEnvironmentVariable(name.constData());
+    // A relative path means what it means to the user: from the working directory (Qt would
+    // look for a bare name under /dev).
     if (!strFromEnvironment.isEmpty())
-        return strFromEnvironment;
+        return QFileInfo(strFromEnvironment).absoluteFilePath();
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(port);
 #else
@@ -235,7 +340,7 @@ void CMSComm::OpenPort() {
     const QString strPath = DevicePath();
     const QString strPort = PortDescription();
     if (!QFileInfo::exists(strPath))
-        Fail(strPort + tr("：找不到设备"));
+        Fail(NoDeviceMessage(strPort));
 #ifdef Q_OS_UNIX
     const bool bNoAccess =
         ::access(QFile::encodeName(strPath).constData(), R_OK | W_OK) != 0 && errno == EACCES;
@@ -243,18 +348,13 @@ void CMSComm::OpenPort() {
     const bool bNoAccess = false;
 #endif
     if (bNoAccess)
-        Fail(strPort + tr("：没有访问权限。请把当前用户加入 dialout 组"
-                          "（sudo usermod -aG dialout $USER），然后重新登录"));
+        Fail(NoAccessMessage(strPort, strPath));
     m_port.setPortName(strPath);
     if (!m_port.open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError error = m_port.error();
         const QString strReason = m_port.errorString();
         m_port.clearError();
-        if (error == QSerialPort::DeviceNotFoundError)
-            Fail(strPort + tr("：找不到设备"));
-        if (error == QSerialPort::PermissionError)
-            Fail(strPort + tr("：串口被占用或被其他程序锁定（%1）").arg(strReason));
-        Fail(strPort + tr("：无法打开（%1）").arg(strReason));
+        Fail(OpenFailedMessage(strPort, strPath, error, strReason));
     }
     try {
         ApplySettings(m_settings);
@@ -264,6 +364,7 @@ void CMSComm::OpenPort() {
     }
     ApplyModemLines();
     m_nCommEvent = 0;
+    m_nTransientErrors = 0;
     ++m_nSession;
 }
 
@@ -302,23 +403,35 @@ void CMSComm::ApplyModemLines() {
 }
 
 void CMSComm::OnReadyRead() {
+    m_nTransientErrors = 0;  // data came: the line works
+    RaiseReceiveEvent();
+}
+
+void CMSComm::RaiseReceiveEvent() {
     if (m_nRThreshold <= 0 || m_port.bytesAvailable() < m_nRThreshold)
         return;
     m_nCommEvent = COMM_EV_RECEIVE;
     RaiseOnComm();
 }
 
-// Left open after a resource or read error, QSerialPort wakes up and reports it again
-// for ever, burning a core: close at once. The owner hears of it from the event loop,
-// never from inside the property call that met the error, and not at all if the port
-// has been opened again meanwhile.
+// Qt reports a read that finds nothing after the event loop said data was waiting (EAGAIN: a
+// nested loop, such as a held context menu's, read it first and the outer loop then delivered
+// its stale notice) as a resource error, and stops watching the port. That is no loss of the
+// device: the port stays open and reading resumes. Only a line that is really gone (hung up,
+// unplugged) is closed: left open, QSerialPort wakes up and reports it again for ever,
+// burning a core. The owner hears of it from the event loop, never from inside the property
+// call that met the error, and not at all if the port has been opened again meanwhile.
 void CMSComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
         return;
     if (!m_port.isOpen())
         return;
-    m_port.close();
     m_port.clearError();
+    if (!IsLineGone() && ++m_nTransientErrors <= MAX_TRANSIENT_ERRORS) {
+        QMetaObject::invokeMethod(this, &CMSComm::ResumeReading, Qt::QueuedConnection);
+        return;
+    }
+    m_port.close();
     const unsigned nSession = m_nSession;
     QMetaObject::invokeMethod(
         this,
@@ -329,6 +442,27 @@ void CMSComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
             RaiseOnComm();
         },
         Qt::QueuedConnection);
+}
+
+bool CMSComm::IsLineGone() {
+#ifdef Q_OS_UNIX
+    pollfd pfd{static_cast<int>(m_port.handle()), POLLIN, 0};
+    if (::poll(&pfd, 1, 0) < 0)
+        return errno != EINTR;
+    return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
+}
+
+void CMSComm::ResumeReading() {
+    if (!m_port.isOpen())
+        return;
+    // A read the device's own buffer cannot satisfy makes Qt watch the port again.
+    char byte = 0;
+    m_port.peek(&byte, 1);
+    if (m_port.bytesAvailable() > 0)
+        RaiseReceiveEvent();
 }
 
 void CMSComm::RaiseOnComm() {

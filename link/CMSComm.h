@@ -11,6 +11,9 @@
 // One operation per property and direction. A property call that fails throws CommError
 // with a description fit for the user ("COM3 (/dev/ttyS2)：找不到设备").
 //
+// A read error on a line that has not hung up (Qt's report of a read that found nothing after
+// a notice of data) is no loss: the port stays open and goes on receiving.
+//
 // OnComm is raised on the thread that owns the object (the UI thread), read GetCommEvent:
 //   COMM_EV_RECEIVE (2)        at least RThreshold bytes wait (RThreshold 0: never raised)
 //   COMM_EV_DEVICE_LOST (1010) the device went away (unplugged, hung up); the port has
@@ -83,7 +86,13 @@ private:
 
     static bool ParseSettings(const QString& text, LineSettings& settings);
     void OnReadyRead();
+    // COMM_EV_RECEIVE once RThreshold bytes wait.
+    void RaiseReceiveEvent();
     void OnErrorOccurred(QSerialPort::SerialPortError error);
+    // The line hung up or its descriptor failed: the device is really gone.
+    bool IsLineGone();
+    // After a read error that was no loss: watch the port again, deliver what waits.
+    void ResumeReading();
     void RaiseOnComm();
     void OpenPort();
     void ClosePort();
@@ -106,5 +115,6 @@ private:
     short m_nSThreshold = 0;
     long m_nInputMode = 0;
     short m_nCommEvent = 0;
-    unsigned m_nSession = 0;  // counts openings, so a stale device-lost notice is dropped
+    unsigned m_nSession = 0;     // counts openings, so a stale device-lost notice is dropped
+    int m_nTransientErrors = 0;  // read errors since data last arrived
 };

@@ -74,6 +74,11 @@ void RetryPending(CommControl& comm, PendingCommand& pending) {
     SendCommand(comm, pending, pending.byCode, pending.byAddress, pending.byValue);
 }
 
+bool IsUnanswered(const PendingCommand& pending, unsigned char code) {
+    // Every recognised reply empties byCode, so a code still recorded has had no answer.
+    return code != 0 && pending.byCode == code && pending.nSendCount >= MAX_SENDS_UNANSWERED;
+}
+
 void TraceBytes(const unsigned char* bytes, int count, const char* prefix) {
     static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
     std::string strText;

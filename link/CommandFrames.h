@@ -20,6 +20,10 @@ bool SendCommand(CommControl& comm, PendingCommand& pending, unsigned char code,
 // Run on every timer tick: writes the pending command again when it is due.
 void RetryPending(CommControl& comm, PendingCommand& pending);
 
+// The last command written was code, no reply of any kind has come since, and no further
+// send of it will go out: the device is not answering.
+bool IsUnanswered(const PendingCommand& pending, unsigned char code);
+
 // Writes the bytes in hexadecimal ("F0 2F 01 32 ") after prefix (may be null) and a
 // line end to the debugger output.
 void TraceBytes(const unsigned char* bytes, int count, const char* prefix);

@@ -18,6 +18,7 @@
 #include "MessageBox.h"
 #include "Protocol.h"
 #include "ResourceText.h"
+#include "QuitSignals.h"
 #include "Strings.h"
 #include "resource.h"
 
@@ -43,6 +44,8 @@ CKorvellDlg::CKorvellDlg(QWidget* pParent) : QDialog(pParent) {
 CKorvellDlg::~CKorvellDlg() {
     // A recording still open ends with the recorder; no message box for a window that is gone.
     disconnect(&m_recorder, nullptr, this, nullptr);
+    if (m_bCreated)
+        SetLastWordRoutine({});
     m_rx.Release();
 }
 
@@ -64,6 +67,9 @@ void CKorvellDlg::CreateAndInit() {
     BuildDialog(this, GetMainTemplate(), init, nInit, m_hIcon);
     DoDataExchange();
     OnInitDialog();
+    // Should the platform end the process under the window (the display connection broke),
+    // the sensor is still told to stop and the port is closed, its lock file with it.
+    SetLastWordRoutine([this] { OnDestroy(); });
 }
 
 void CKorvellDlg::DoDataExchange() {

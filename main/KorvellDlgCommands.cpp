@@ -47,6 +47,7 @@ void CKorvellDlg::RetryPending() {
 void CKorvellDlg::OnStart() {
     SendCommand(CMD_START, DEVICE_ADDRESS, 0);
     SetStatus(tr("开始采集数据......"), 5, tr("监测过程中......").toUtf8().constData());
+    m_statusLine.SetUnansweredStatus(tr("传感器无响应!").toStdString());
 }
 
 void CKorvellDlg::OnStop() {
@@ -76,7 +77,7 @@ void CKorvellDlg::OnExit() {
 
 void CKorvellDlg::OnTimer(int /*nIDEvent*/) {
     RetryPending();
-    m_statusLine.Step(m_status, GetTickCount());
+    m_statusLine.Step(m_status, GetTickCount(), IsUnanswered(m_pending, CMD_START));
     if (m_bReadoutStale && ReadoutRepaintDue())
         InvalidateRect(PressureAreaRect());
 }

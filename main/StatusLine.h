@@ -22,10 +22,16 @@ struct StatusLine {
     int m_nBlink = 0;        // > 0 blink steps to run, 0 idle, -1 holding before the final text
     DWORD m_dwBlinkEnd = 0;  // tick of the last blink step: the start of the hold
     std::string m_strFinalStatus;
+    // Shown instead of the final text when the command behind the status went unanswered:
+    // an observation that never started must not read as running. Emptied by SetStatus.
+    std::string m_strUnansweredStatus;
 
     // finalText null: the text itself is the final text (only matters with a blink count).
     void SetStatus(StatusLabel& label, const std::string& text, int nBlinkCount,
                    const char* finalText);
-    // One timer tick.
-    void Step(StatusLabel& label, DWORD now);
+    // After SetStatus: the text the hold ends with when the device never answered.
+    void SetUnansweredStatus(const std::string& text) { m_strUnansweredStatus = text; }
+    // One timer tick. bUnanswered: the device has not answered the command behind the status,
+    // and no more sends of it will go out.
+    void Step(StatusLabel& label, DWORD now, bool bUnanswered = false);
 };

@@ -43,6 +43,7 @@ TEST=(
   lintian
   man-db                # man --warnings on the manual pages
   biosig-tools          # an EDF+ reader that is not ours (save2gdf)
+  util-linux            # runuser: opening ports as an unprivileged user
 )
 PACKAGE=(
   dpkg-dev              # dpkg-shlibdeps: the package's dependencies

@@ -1,9 +1,13 @@
 // The serial control against a real pseudo-terminal: settings, bytes, events, errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -218,6 +222,62 @@ TEST_F(CMSCommTest, UnplugClosesPortAndRaisesDeviceLostOnce) {
         EXPECT_FALSE(QTest::qWaitFor([&] { return events.count() > 1; }, 300))
             << "an error loop raises the event again";
     }
+}
+
+// A notice of data that is gone by the time the port reads it (another reader of the same line
+// took it first, as a nested event loop can) is no loss of the device: the port stays open and
+// goes on receiving. A reader of the far end that really goes away still closes it.
+TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
+    CMSComm comm;
+    Open(comm);
+    std::size_t nReceived = 0;
+    bool bLost = false;
+    QObject::connect(&comm, &CMSComm::OnComm, [&] {
+        bLost |= comm.GetCommEvent() == COMM_EV_DEVICE_LOST;
+        unsigned char buf[4096];
+        while (comm.GetInBufferCount() > 0) nReceived += comm.GetInput(buf, sizeof buf);
+    });
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may open a line a second time while it is held exclusively";
+    // The second reader races the port for each byte.
+    const int fdRival = ::open(m_pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fdRival, 0);
+    std::atomic<bool> bStop{false};
+    std::atomic<std::size_t> nRivalBytes{0};
+    std::thread rival([&] {
+        unsigned char buf[4096];
+        while (!bStop) {
+            pollfd pfd{fdRival, POLLIN, 0};
+            if (::poll(&pfd, 1, 10) <= 0)
+                continue;
+            const ssize_t n = ::read(fdRival, buf, sizeof buf);
+            if (n > 0)
+                nRivalBytes += static_cast<std::size_t>(n);
+        }
+    });
+    std::thread flood([&] {
+        const Bytes chunk(512, 0x5A);
+        while (!bStop) {
+            m_pty.Write(chunk);
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    // Both readers take their share of the bytes: the port meets many notices of data its
+    // rival has already taken.
+    const bool bShared = QTest::qWaitFor(
+        [&] { return nRivalBytes > 32 * 1024 && nReceived > 32 * 1024; }, 4 * WAIT_MS);
+    bStop = true;
+    flood.join();
+    rival.join();
+    ::close(fdRival);
+    EXPECT_TRUE(bShared) << "rival " << nRivalBytes << " bytes, port " << nReceived;
+    EXPECT_TRUE(comm.GetPortOpen());
+    EXPECT_FALSE(bLost);
+
+    // Still receiving, now alone on the line.
+    const std::size_t nBefore = nReceived;
+    m_pty.Write(Bytes(100, 0x11));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nReceived >= nBefore + 100; }, WAIT_MS));
 }
 
 // Writes more than the line takes at once, closes straight away, and checks the far end

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "CommandFrames.h"
+#include "FakeComm.h"
+#include "FakeTick.h"
+#include "Protocol.h"
+#include "ReplyBytes.h"
+#include "ReplyParser.h"
 #include "StatusLine.h"
 
 namespace {
@@ -80,4 +86,72 @@ TEST(StatusLine, EvenCountStartsHiddenAndMissingFinalTextRepeatsTheText) {
     EXPECT_FALSE(label.m_bVisible);
     line.Step(label, 150);
     EXPECT_TRUE(label.m_bVisible);
+}
+
+namespace {
+
+class NullSink : public ReplySink {
+public:
+    void OnMeasurement(const unsigned char*, int) override {}
+    void UpdateControls() override {}
+};
+
+}  // namespace
+
+// The start button's status line against a sensor that answers at some point or never: the
+// timer's steps in the main window's order (retransmission, then the status line), with the
+// real command record and receive step.
+TEST(StatusLine, StartEndsWithSilentSensorTextOnlyWhenNothingAnswered) {
+    const struct {
+        const char* name;
+        int nReplyAtTick;  // tick at which the sensor's reply arrives; -1: never
+        Bytes reply;
+        std::string strFinal;
+        std::size_t nStartsWritten;
+    } rows[] = {
+        {"silent sensor", -1, {}, "传感器无响应!", 3},
+        {"data reply at once", 2, DataReply(1000, 2000), "监测过程中......", 1},
+        {"data reply after the last retry", 25, DataReply(1000, 2000), "监测过程中......", 3},
+        {"an info reply is an answer too", 12, InfoReply(CMD_INFO), "监测过程中......", 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeTick tick;
+        FakeComm comm;
+        PendingCommand pending;
+        ReceiveRing rx;
+        rx.Allocate(RX_RING_SIZE);
+        bool bObserving = false;
+        NullSink sink;
+        RecordingLabel label;
+        StatusLine line;
+
+        ASSERT_TRUE(SendCommand(comm, pending, CMD_START, DEVICE_ADDRESS, 0));
+        line.SetStatus(label, "开始采集数据......", 5, "监测过程中......");
+        line.SetUnansweredStatus("传感器无响应!");
+        for (int i = 1; i <= 60; ++i) {
+            tick.Advance(TICK);
+            if (i == row.nReplyAtTick) {
+                comm.Arrive(row.reply);
+                ReceiveReplies(comm, rx, pending, bObserving, sink);
+            }
+            RetryPending(comm, pending);
+            line.Step(label, tick.Now(), IsUnanswered(pending, CMD_START));
+        }
+        EXPECT_EQ(label.m_strText, row.strFinal);
+        EXPECT_EQ(comm.m_written.size(), row.nStartsWritten);
+        EXPECT_EQ(line.m_nBlink, 0);
+        rx.Release();
+    }
+}
+
+// Any other status (stop, a later start) drops the silent-sensor text: it belongs to one start.
+TEST(StatusLine, SilentTextIsForgottenByTheNextStatus) {
+    RecordingLabel label;
+    StatusLine line;
+    line.SetStatus(label, "开始采集数据......", 5, "监测过程中......");
+    line.SetUnansweredStatus("传感器无响应!");
+    line.SetStatus(label, "x", 1, "y");
+    for (DWORD now = 50; now <= 2000; now += TICK) line.Step(label, now, true);
+    EXPECT_EQ(label.m_strText, "y");
 }

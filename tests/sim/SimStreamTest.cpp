@@ -82,6 +82,32 @@ TEST(SimStream, RateBeyondTheLineIsCappedAndSaidSo) {
     EXPECT_NE(sim.Stderr().find("capped at 2844"), std::string::npos) << sim.Stderr();
 }
 
+// A misbehaving adapter: data replies back to back far beyond the line, at the byte rate asked
+// or as fast as the reader takes them, every one of them whole and valid.
+TEST(SimStream, FloodOutrunsTheLine) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        double dMinBytesPerSecond;
+        double dMaxBytesPerSecond;
+    } rows[] = {
+        {"at a given rate", {"--flood=256000"}, 256000 * 0.95, 256000 * 1.05},
+        {"unpaced", {"--flood"}, 10 * 25600, 1e12},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimProcess sim(row.args);
+        ASSERT_TRUE(sim.IsOpen());
+        const Rate rate = MeasureStream(sim);
+        EXPECT_GE(rate.dBytesPerSecond, row.dMinBytesPerSecond);
+        EXPECT_LE(rate.dBytesPerSecond, row.dMaxBytesPerSecond);
+        EXPECT_NEAR(rate.dRepliesPerSecond * 9, rate.dBytesPerSecond, rate.dBytesPerSecond * 0.01);
+        EXPECT_EQ(sim.Scanner().DataReplies(false), 0u);
+        EXPECT_EQ(sim.Scanner().SkippedBytes(), 0u);
+        EXPECT_EQ(sim.Stderr().find("capped"), std::string::npos) << sim.Stderr();
+    }
+}
+
 TEST(SimStream, StopReplyEndsTheStream) {
     SimProcess sim(SIM_DEFAULTS);
     ASSERT_TRUE(sim.IsOpen());

@@ -143,6 +143,33 @@ TEST_F(EndToEndTest, ObservationShowsPressureAndTraceUntilStopped) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// The status line's hold ends by saying whether the sensor answered the start at all.
+TEST_F(EndToEndTest, StatusAfterStartSaysWhetherTheSensorAnswered) {
+    const struct {
+        const char* name;
+        QStringList simArgs;
+        const char* finalText;
+    } rows[] = {
+        {"the sensor ignores every start sent",
+         {QStringLiteral("--ignore"), QStringLiteral("3")},
+         "传感器无响应!"},
+        {"the sensor answers", {}, "监测过程中......"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_dlg.reset();
+        m_sim.Stop();
+        ASSERT_NO_FATAL_FAILURE(StartSim(row.simArgs));
+        ASSERT_NO_FATAL_FAILURE(CreateWindow());
+        ASSERT_NO_FATAL_FAILURE(Click(IDC_OPEN_PORT));
+        ASSERT_NO_FATAL_FAILURE(Click(IDC_START));
+        EXPECT_EQ(Text(IDC_STATUS), "开始采集数据......");
+        ASSERT_EVENTUALLY(Text(IDC_STATUS) == row.finalText, WAIT_MS);
+        EXPECT_EQ(m_dlg->GetStatusLine().m_nBlink, 0);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 // The line goes away under a running observation: the window says so on its status line,
 // offers to open again and stays idle; putting the sensor back resumes.
 TEST_F(EndToEndTest, LostLineResetsThePortQuietlyAndIdles) {

@@ -19,6 +19,7 @@ enum OptionId {
     OPT_SPLIT,
     OPT_IGNORE,
     OPT_DROP_AFTER,
+    OPT_FLOOD,
     OPT_SEED,
     OPT_STATS_FILE,
     OPT_TIMESTAMPS_FILE,
@@ -39,6 +40,7 @@ const option LONG_OPTIONS[] = {
     {"split", no_argument, nullptr, OPT_SPLIT},
     {"ignore", required_argument, nullptr, OPT_IGNORE},
     {"drop-after", required_argument, nullptr, OPT_DROP_AFTER},
+    {"flood", optional_argument, nullptr, OPT_FLOOD},
     {"seed", required_argument, nullptr, OPT_SEED},
     {"stats-file", required_argument, nullptr, OPT_STATS_FILE},
     {"timestamps-file", required_argument, nullptr, OPT_TIMESTAMPS_FILE},
@@ -101,6 +103,11 @@ bool ParseValue(int id, const char* arg, SimOptions& opt, std::string& strError)
             break;
         case OPT_BAD_CHECKSUM:
             ok = ParseNumber(arg, 0, 1, opt.dBadChecksum);
+            break;
+        case OPT_FLOOD:
+            opt.dFloodBytesPerSecond = 0;
+            ok = arg == nullptr ||
+                 (ParseNumber(arg, LINE_BYTES_PER_SECOND, 1e9, opt.dFloodBytesPerSecond));
             break;
         case OPT_DROP_AFTER:
             ok = ParseNumber(arg, 0, 1e7, opt.dDropAfter);
@@ -177,8 +184,14 @@ bool ParseOptions(int argc, char** argv, SimOptions& opt, std::string& strError)
     return true;
 }
 
+double StreamBytesPerSecond(const SimOptions& opt) {
+    return opt.dFloodBytesPerSecond < 0 ? LINE_BYTES_PER_SECOND : opt.dFloodBytesPerSecond;
+}
+
 bool CapRateToLine(SimOptions& opt) {
-    if (opt.dRate <= LINE_RATE_REPLIES)
+    if (opt.dFloodBytesPerSecond > 0)
+        opt.dRate = opt.dFloodBytesPerSecond / DATA_REPLY_LENGTH;
+    if (opt.dFloodBytesPerSecond >= 0 || opt.dRate <= LINE_RATE_REPLIES)
         return false;
     opt.dRate = LINE_RATE_REPLIES;
     return true;
@@ -210,6 +223,10 @@ const char* UsageText() {
            "                          just closed), the counters are written and the\n"
            "                          simulator exits with status 0. Start it again to plug\n"
            "                          back in; with --link PATH the same path comes back.\n"
+           "  --flood[=BYTES_PER_S]   play a misbehaving adapter: stream data replies faster\n"
+           "                          than 256000 baud carries, back to back at BYTES_PER_S\n"
+           "                          (at least 25600), or without a value as fast as the\n"
+           "                          reader takes them; --rate is then ignored\n"
            "  --seed N                seed of every random choice (default 4405)\n"
            "  --stats-file PATH       write the counters at exit as key=value lines\n"
            "  --timestamps-file PATH  as each valid data reply is written whole, append a\n"

@@ -22,6 +22,9 @@ struct SimOptions {
     bool bSplit = false;        // cut frames across writes
     long nIgnore = 0;           // commands to ignore, counted from the start
     double dDropAfter = -1.0;   // seconds until the line drops; negative: never
+    // A misbehaving adapter: data replies faster than the line. Negative: off; 0: as fast as
+    // the line takes them; otherwise bytes per second.
+    double dFloodBytesPerSecond = -1.0;
     std::uint64_t nSeed = 4405;
     bool bHelp = false;
     bool bVersion = false;
@@ -30,7 +33,11 @@ struct SimOptions {
 // Fills opt from the arguments; on a bad argument returns false with a message in strError.
 bool ParseOptions(int argc, char** argv, SimOptions& opt, std::string& strError);
 
-// Caps the rate at what the line carries; returns true when it had to.
+// The bytes per second the stream is paced to: the line's, or the flood's (0: unpaced).
+double StreamBytesPerSecond(const SimOptions& opt);
+
+// Caps the rate at what the line carries; returns true when it had to. A flood sets the rate
+// itself: data replies fill its bytes per second.
 bool CapRateToLine(SimOptions& opt);
 
 const char* UsageText();

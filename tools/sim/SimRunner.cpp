@@ -14,6 +14,9 @@
 namespace {
 
 constexpr double FINISH_FRAME_SECONDS = 0.2;
+// An unpaced flood keeps this much waiting to be written: a pseudo-terminal takes a few
+// kilobytes a write.
+constexpr std::size_t UNPACED_BACKLOG_BYTES = 64 * 1024;
 
 timespec ToTimespec(double dSeconds) {
     dSeconds = std::max(0.0, dSeconds);
@@ -37,7 +40,7 @@ void LogCommand(const Command& cmd, bool bIgnored) {
 SimRunner::SimRunner(const SimOptions& opt, SimLine& line, double dNow)
     : m_line(line),
       m_device(opt, dNow),
-      m_pacer(opt.dRate, opt.nWritesPerSecond, dNow),
+      m_pacer(opt.dRate, opt.nWritesPerSecond, dNow, StreamBytesPerSecond(opt)),
       m_faults(opt.dNoise, opt.dBadChecksum, opt.bSplit, opt.nSeed + 2),
       m_dDropAt(opt.dDropAfter >= 0 ? dNow + opt.dDropAfter
                                     : std::numeric_limits<double>::infinity()) {}
@@ -121,6 +124,15 @@ void SimRunner::OnCommand(const Command& cmd, double dNow) {
 void SimRunner::QueueDueReplies(double dNow) {
     if (m_pReplay) {
         QueueReplayReplies(dNow);
+        return;
+    }
+    if (m_pacer.IsUnpaced()) {
+        // As fast as the reader takes them: keep a backlog for the line to drain.
+        while (m_pacer.IsStreaming() && m_queue.Size() < UNPACED_BACKLOG_BYTES) {
+            unsigned char frame[DATA_REPLY_LENGTH];
+            m_device.BuildDataReply(dNow, frame);
+            QueueDataReply(frame);
+        }
         return;
     }
     double dSampleTime = 0;

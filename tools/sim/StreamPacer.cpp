@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "SimOptions.h"
 
-StreamPacer::StreamPacer(double dRate, int nWritesPerSecond, double dOrigin)
+StreamPacer::StreamPacer(double dRate, int nWritesPerSecond, double dOrigin,
+                         double dLineBytesPerSecond)
     : m_dRate(dRate),
+      m_dLineBytesPerSecond(dLineBytesPerSecond),
       m_dWritesPerSecond(nWritesPerSecond),
       m_dOrigin(dOrigin),
       m_dRefilled(dOrigin) {
@@ -14,8 +17,9 @@ StreamPacer::StreamPacer(double dRate, int nWritesPerSecond, double dOrigin)
     // would hold: a busy machine delays our writes by that much, and time the line lost then
     // could never be made up at the top rate. A catch-up burst stays within 3 % of a second's
     // line rate, and the long-run rate never exceeds it.
-    const double perWrite = LINE_BYTES_PER_SECOND / m_dWritesPerSecond;
-    m_dCapacity = std::max(64.0, perWrite + LINE_BYTES_PER_SECOND / 50.0);
+    const double dLine = IsUnpaced() ? LINE_BYTES_PER_SECOND : m_dLineBytesPerSecond;
+    const double perWrite = dLine / m_dWritesPerSecond;
+    m_dCapacity = std::max(64.0, perWrite + dLine / 50.0);
     m_dTokens = m_dCapacity;
 }
 
@@ -46,8 +50,10 @@ double StreamPacer::NextTick(double dNow) const {
 }
 
 std::size_t StreamPacer::LineBudget(double dNow) {
+    if (IsUnpaced())
+        return std::numeric_limits<std::size_t>::max();
     if (dNow > m_dRefilled) {
-        m_dTokens = std::min(m_dCapacity, m_dTokens + (dNow - m_dRefilled) * LINE_BYTES_PER_SECOND);
+        m_dTokens = std::min(m_dCapacity, m_dTokens + (dNow - m_dRefilled) * m_dLineBytesPerSecond);
         m_dRefilled = dNow;
     }
     return m_dTokens >= 1.0 ? static_cast<std::size_t>(m_dTokens) : 0;

@@ -7,12 +7,14 @@
 
 class StreamPacer {
 public:
-    StreamPacer(double dRate, int nWritesPerSecond, double dOrigin);
+    // dLineBytesPerSecond: what the line carries; 0: no limit (the reader's pace only).
+    StreamPacer(double dRate, int nWritesPerSecond, double dOrigin, double dLineBytesPerSecond);
 
     // Starts the stream with a data reply due at once; a running stream is left in step.
     void Start(double dNow);
     void Stop() { m_bStreaming = false; }
     bool IsStreaming() const { return m_bStreaming; }
+    bool IsUnpaced() const { return m_dLineBytesPerSecond <= 0; }
 
     // Takes the next data reply due by dNow; dSampleTime is when the sensor sampled it.
     bool TakeDue(double dNow, double& dSampleTime);
@@ -20,8 +22,8 @@ public:
     // The next write time on the grid of writes, strictly after dNow.
     double NextTick(double dNow) const;
 
-    // Bytes the line can carry now: the time since the last write at 25,600 bytes/s, at most
-    // one write's worth and 20 ms more.
+    // Bytes the line can carry now: the time since the last write at the line's rate, at most
+    // one write's worth and 20 ms more. Unpaced: no limit.
     std::size_t LineBudget(double dNow);
     void SpendLine(std::size_t nBytes) { m_dTokens -= static_cast<double>(nBytes); }
 
@@ -31,6 +33,7 @@ public:
 
 private:
     double m_dRate;
+    double m_dLineBytesPerSecond;
     double m_dWritesPerSecond;
     double m_dOrigin;
     double m_dCapacity;

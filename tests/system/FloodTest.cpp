@@ -1,0 +1,124 @@
+// A misbehaving adapter delivers data replies far faster than the line while the user holds the
+// waveform's context menu open: the port must stay open, memory bounded, and delivery resume as
+// soon as the menu closes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "CKorvellDlg.h"
+#include "DialogBuilder.h"
+#include "MessageBox.h"
+#include "SensorSimProcess.h"
+#include "Tick.h"
+#include "WaitFor.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+constexpr int MENU_OPEN_MS = 4000;
+constexpr char FLOOD_RATE[] = "--flood=1000000";  // 1 MB/s, 39 times the line's 25,600 B/s
+// What the window may hold resident while flooded: the program idles at about 33 MB; a
+// receive buffer that grew with the flood would pass this within the seconds the menu is open.
+constexpr long RSS_BOUND_KB = 120 * 1024;
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long nKb = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> nKb;
+            return nKb;
+        }
+        status.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+class FloodTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxInterceptor([this](const MessageBoxCall& call) { m_boxes.push_back(call); });
+    }
+    void TearDown() override {
+        m_dlg.reset();
+        m_sim.Stop();
+        SetMessageBoxInterceptor({});
+        qunsetenv("KORVELL_COM1");
+    }
+
+    void Click(int nID) {
+        ASSERT_EVENTUALLY(GetTickCount() - m_dlg->GetPending().dwSentTick > 100, WAIT_MS);
+        QTest::mouseClick(GetDlgItem(m_dlg.get(), nID), Qt::LeftButton);
+    }
+
+    SensorSimProcess m_sim;
+    std::unique_ptr<CKorvellDlg> m_dlg;
+    std::vector<MessageBoxCall> m_boxes;
+};
+
+TEST_F(FloodTest, PortStaysOpenThroughAHeldMenuAndDeliveryResumes) {
+    ASSERT_TRUE(m_sim.Start({QString::fromLatin1(FLOOD_RATE)})) << m_sim.ErrorText().toStdString();
+    qputenv("KORVELL_COM1", m_sim.Path().toLocal8Bit());
+    m_dlg = std::make_unique<CKorvellDlg>();
+    m_dlg->CreateAndInit();
+    m_dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    ASSERT_NO_FATAL_FAILURE(Click(IDC_OPEN_PORT));
+    ASSERT_NO_FATAL_FAILURE(Click(IDC_START));
+    ASSERT_EVENTUALLY(m_dlg->IsObserving(), WAIT_MS);
+
+    CWaveView& view = m_dlg->GetWaveView();
+    long nPeakKb = 0;
+    bool bClosedWhileHeld = false;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        nPeakKb = std::max(nPeakKb, ResidentKb());
+        bClosedWhileHeld |= !m_dlg->GetComm().GetPortOpen();
+        if (QWidget* menu = QApplication::activePopupWidget();
+            menu != nullptr && watch.property("held").toInt() * 100 >= MENU_OPEN_MS)
+            menu->close();
+        watch.setProperty("held", watch.property("held").toInt() + 1);
+    });
+    watch.start();
+    // The menu runs its own loop, as the real one does; the watch closes it. It is opened from
+    // an event the loop delivers, as user input is, so its loop runs nested inside the
+    // program's own, with the port's notices of data arriving around it.
+    bool bMenuDone = false;
+    QMetaObject::invokeMethod(
+        &view,
+        [&] {
+            QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, view.rect().center());
+            bMenuDone = true;
+        },
+        Qt::QueuedConnection);
+    ASSERT_EVENTUALLY(bMenuDone, MENU_OPEN_MS + WAIT_MS);
+    watch.stop();
+    ASSERT_GE(watch.property("held").toInt() * 100, MENU_OPEN_MS) << "the menu did not open";
+
+    EXPECT_FALSE(bClosedWhileHeld);
+    EXPECT_TRUE(m_dlg->GetComm().GetPortOpen());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_LT(nPeakKb, RSS_BOUND_KB);
+    RecordProperty("peak_rss_kb_while_menu_held", static_cast<int>(nPeakKb));
+
+    // Delivery goes on once the menu is gone: within a second, new samples reach the view.
+    const int nStart = view.GetStart(), nCount = view.GetCount();
+    const WORD wLast = nCount > 0 ? view.GetSample(nCount - 1) : 0;
+    EXPECT_EVENTUALLY(view.GetStart() != nStart || view.GetCount() != nCount ||
+                          view.GetSample(nCount - 1) != wLast,
+                      1000);
+    EXPECT_TRUE(m_dlg->GetComm().GetPortOpen());
+    EXPECT_LT(ResidentKb(), RSS_BOUND_KB);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The built program ended from outside while it observes: by each signal that asks a process
+// to end, and by its display going away. Each time the sensor must hear the stop frame and the
+// port's lock file must go. Without any display it must say so and leave with status 1.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "PortLock.h"
+#include "SensorSimProcess.h"
+#include "WaitFor.h"
+
+namespace {
+
+constexpr int WAIT_MS = 15000;
+const char START_HEX[] = "F0 2F 01 32";
+const char STOP_HEX[] = "F0 2F 01 33";
+
+// Button centres in window pixels (dialog units x*6/4, y*12/8).
+constexpr int OPEN_X = 871, OPEN_Y = 441;
+constexpr int START_X = 871, START_Y = 475;
+
+bool RunTool(const QString& program, const QStringList& args, const QString& display,
+             QByteArray* out = nullptr) {
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    proc.setProcessEnvironment(env);
+    proc.start(program, args);
+    if (!proc.waitForFinished(WAIT_MS))
+        return false;
+    if (out != nullptr)
+        *out = proc.readAllStandardOutput();
+    return proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0;
+}
+
+// Korvell on a virtual display, observing the simulator: the state each row starts from.
+class QuitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "Xvfb or xdotool missing (scripts/install-deps.sh installs them)";
+        ASSERT_TRUE(m_tmp.isValid());
+    }
+    void TearDown() override {
+        for (QProcess* proc : {&m_korvell, &m_xvfb}) {
+            if (proc->state() != QProcess::NotRunning) {
+                proc->kill();
+                proc->waitForFinished(WAIT_MS);
+            }
+        }
+        m_sim.Stop();
+    }
+
+    void StartObserving() {
+        // Xvfb picks a free display and prints its number once it accepts clients.
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        ASSERT_EVENTUALLY(m_xvfb.canReadLine(), WAIT_MS);
+        m_strDisplay = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
+
+        // A file of its own per start: the wait below must not find the last row's replies.
+        const QString timestamps = m_tmp.filePath(QStringLiteral("timestamps%1").arg(++m_nStarts));
+        ASSERT_TRUE(m_sim.Start({QStringLiteral("--timestamps-file"), timestamps}));
+        m_strLock = PortLockPath(m_sim.Path());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("DISPLAY"), m_strDisplay);
+        env.insert(QStringLiteral("KORVELL_COM1"), m_sim.Path());
+        m_korvell.setProcessEnvironment(env);
+        m_korvell.start(QStringLiteral(KORVELL_PROGRAM), QStringList());
+        ASSERT_TRUE(m_korvell.waitForStarted(WAIT_MS));
+
+        QByteArray wid;
+        ASSERT_EVENTUALLY(RunTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--name"), QStringLiteral("SV-4405")},
+                                  m_strDisplay, &wid),
+                          WAIT_MS);
+        m_strWindow = QString::fromLatin1(wid.split('\n').first());
+
+        // A click before the window takes input is lost: click again until it shows.
+        ASSERT_EVENTUALLY(Click(OPEN_X, OPEN_Y) &&
+                              QTest::qWaitFor([&] { return QFile::exists(m_strLock); }, 2000),
+                          WAIT_MS);
+        ASSERT_EVENTUALLY(
+            Click(START_X, START_Y) &&
+                QTest::qWaitFor([&] { return m_sim.CountReceived(START_HEX) > 0; }, 2000),
+            WAIT_MS);
+        // A fifth of a second of data replies: the first of them has set the observing flag,
+        // and the stop frame will not fall within the 100 ms the sensor needs between commands.
+        ASSERT_EVENTUALLY(ReplyLines(timestamps) >= 50, WAIT_MS);
+        ASSERT_EQ(m_sim.CountReceived(STOP_HEX), 0);
+    }
+
+    bool Click(int x, int y) {
+        return RunTool(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--window"), m_strWindow,
+             QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")},
+            m_strDisplay);
+    }
+
+    static int ReplyLines(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
+    }
+
+    int m_nStarts = 0;
+    QTemporaryDir m_tmp;
+    QProcess m_xvfb;
+    QProcess m_korvell;
+    SensorSimProcess m_sim;
+    QString m_strDisplay;
+    QString m_strWindow;
+    QString m_strLock;
+};
+
+TEST_F(QuitTest, EveryWayOfBeingEndedStopsTheSensorAndFreesThePort) {
+    const struct {
+        const char* name;
+        int nSignal;  // 0: the display goes away instead
+        int nExitCode;
+    } rows[] = {
+        {"SIGTERM (logout, kill, a service manager)", SIGTERM, 0},
+        {"SIGINT (Ctrl+C in its terminal)", SIGINT, 0},
+        {"SIGHUP (its terminal closed)", SIGHUP, 0},
+        // The toolkit ends the process itself then, with its own status.
+        {"the display goes away", 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(StartObserving());
+        if (row.nSignal != 0)
+            ::kill(static_cast<pid_t>(m_korvell.processId()), row.nSignal);
+        else
+            m_xvfb.kill();
+        ASSERT_TRUE(m_korvell.waitForFinished(WAIT_MS));
+        EXPECT_EQ(m_korvell.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_korvell.exitCode(), row.nExitCode)
+            << m_korvell.readAllStandardError().toStdString();
+        EXPECT_EVENTUALLY(m_sim.CountReceived(STOP_HEX) == 1, WAIT_MS)
+            << m_sim.ErrorText().toStdString() << m_korvell.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFile::exists(m_strLock)) << m_strLock.toStdString();
+        TearDown();
+    }
+}
+
+TEST(NoDisplayTest, SaysHowToRunItAndLeavesWithStatusOne) {
+    QProcess korvell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    korvell.setProcessEnvironment(env);
+    korvell.start(QStringLiteral(KORVELL_PROGRAM), QStringList());
+    ASSERT_TRUE(korvell.waitForFinished(WAIT_MS));
+    EXPECT_EQ(korvell.exitStatus(), QProcess::NormalExit) << "no abort";
+    EXPECT_EQ(korvell.exitCode(), 1);
+    const QString err = QString::fromUtf8(korvell.readAllStandardError());
+    EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("DISPLAY")) && err.contains(QLatin1String("xvfb-run")))
+        << err.toStdString();
+    EXPECT_TRUE(korvell.readAllStandardOutput().isEmpty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
