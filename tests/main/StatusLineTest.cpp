@@ -118,10 +118,8 @@ TEST(StatusLine, StartEndsWithSilentSensorTextOnlyWhenNothingAnswered) {
         SCOPED_TRACE(row.name);
         FakeTick tick;
         FakeComm comm;
-        PendingCommand pending;
-        ReceiveRing rx;
-        rx.Allocate(RX_RING_SIZE);
-        bool bObserving = false;
+        ReceiveState state;
+        PendingCommand& pending = state.m_pending;
         NullSink sink;
         RecordingLabel label;
         StatusLine line;
@@ -133,7 +131,7 @@ TEST(StatusLine, StartEndsWithSilentSensorTextOnlyWhenNothingAnswered) {
             tick.Advance(TICK);
             if (i == row.nReplyAtTick) {
                 comm.Arrive(row.reply);
-                ReceiveReplies(comm, rx, pending, bObserving, sink);
+                ReceiveReplies(comm, state, sink);
             }
             RetryPending(comm, pending);
             line.Step(label, tick.Now(), IsUnanswered(pending, CMD_START));
@@ -141,7 +139,6 @@ TEST(StatusLine, StartEndsWithSilentSensorTextOnlyWhenNothingAnswered) {
         EXPECT_EQ(label.m_strText, row.strFinal);
         EXPECT_EQ(comm.m_written.size(), row.nStartsWritten);
         EXPECT_EQ(line.m_nBlink, 0);
-        rx.Release();
     }
 }
 

@@ -147,12 +147,10 @@ TEST_F(EndToEndTest, ObservationShowsPressureAndTraceUntilStopped) {
 TEST_F(EndToEndTest, StatusAfterStartSaysWhetherTheSensorAnswered) {
     const struct {
         const char* name;
-        QStringList simArgs;
+        std::vector<std::string> simArgs;
         const char* finalText;
     } rows[] = {
-        {"the sensor ignores every start sent",
-         {QStringLiteral("--ignore"), QStringLiteral("3")},
-         "传感器无响应!"},
+        {"the sensor ignores every start sent", {"--ignore", "3"}, "传感器无响应!"},
         {"the sensor answers", {}, "监测过程中......"},
     };
     for (const auto& row : rows) {

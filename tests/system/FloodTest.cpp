@@ -15,7 +15,7 @@
 #include "CKorvellDlg.h"
 #include "DialogBuilder.h"
 #include "MessageBox.h"
-#include "SensorSimProcess.h"
+#include "SimProcess.h"
 #include "Tick.h"
 #include "WaitFor.h"
 #include "resource.h"
@@ -60,14 +60,14 @@ protected:
         QTest::mouseClick(GetDlgItem(m_dlg.get(), nID), Qt::LeftButton);
     }
 
-    SensorSimProcess m_sim;
+    SimProcess m_sim;
     std::unique_ptr<CKorvellDlg> m_dlg;
     std::vector<MessageBoxCall> m_boxes;
 };
 
 TEST_F(FloodTest, PortStaysOpenThroughAHeldMenuAndDeliveryResumes) {
-    ASSERT_TRUE(m_sim.Start({QString::fromLatin1(FLOOD_RATE)})) << m_sim.ErrorText().toStdString();
-    qputenv("KORVELL_COM1", m_sim.Path().toLocal8Bit());
+    ASSERT_TRUE(m_sim.Start({FLOOD_RATE})) << m_sim.Stderr();
+    qputenv("KORVELL_COM1", QByteArray::fromStdString(m_sim.Path()));
     m_dlg = std::make_unique<CKorvellDlg>();
     m_dlg->CreateAndInit();
     m_dlg->show();

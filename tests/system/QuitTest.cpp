@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "PortLock.h"
-#include "SensorSimProcess.h"
+#include "SimProcess.h"
 #include "WaitFor.h"
 
 namespace {
@@ -67,15 +67,16 @@ protected:
         ASSERT_EVENTUALLY(m_xvfb.canReadLine(), WAIT_MS);
         m_strDisplay = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
 
-        // A file of its own per start: the wait below must not find the last row's replies.
-        const QString timestamps = m_tmp.filePath(QStringLiteral("timestamps%1").arg(++m_nStarts));
-        ASSERT_TRUE(m_sim.Start({QStringLiteral("--timestamps-file"), timestamps}));
-        m_strLock = PortLockPath(m_sim.Path());
+        // Each start has files of its own: the wait below must not find the last row's replies.
+        ASSERT_TRUE(m_sim.Start(std::vector<std::string>{})) << m_sim.Stderr();
+        const QString timestamps = QString::fromStdString(m_sim.TimestampsPath());
+        const QString strPty = QString::fromStdString(m_sim.Path());
+        m_strLock = PortLockPath(strPty);
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.insert(QStringLiteral("DISPLAY"), m_strDisplay);
-        env.insert(QStringLiteral("KORVELL_COM1"), m_sim.Path());
+        env.insert(QStringLiteral("KORVELL_COM1"), strPty);
         m_korvell.setProcessEnvironment(env);
         m_korvell.start(QStringLiteral(KORVELL_PROGRAM), QStringList());
         ASSERT_TRUE(m_korvell.waitForStarted(WAIT_MS));
@@ -115,11 +116,10 @@ protected:
         return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
     }
 
-    int m_nStarts = 0;
     QTemporaryDir m_tmp;
     QProcess m_xvfb;
     QProcess m_korvell;
-    SensorSimProcess m_sim;
+    SimProcess m_sim;
     QString m_strDisplay;
     QString m_strWindow;
     QString m_strLock;
@@ -149,7 +149,7 @@ TEST_F(QuitTest, EveryWayOfBeingEndedStopsTheSensorAndFreesThePort) {
         EXPECT_EQ(m_korvell.exitCode(), row.nExitCode)
             << m_korvell.readAllStandardError().toStdString();
         EXPECT_EVENTUALLY(m_sim.CountReceived(STOP_HEX) == 1, WAIT_MS)
-            << m_sim.ErrorText().toStdString() << m_korvell.readAllStandardError().toStdString();
+            << m_sim.Stderr() << m_korvell.readAllStandardError().toStdString();
         EXPECT_FALSE(QFile::exists(m_strLock)) << m_strLock.toStdString();
         TearDown();
     }
