@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-wqy-zenhei fonts-wine
   # real-window tests and screenshots
   xvfb xauth xdotool x11-apps imagemagick
+  # system calls counted by the display benchmark
+  strace
 )
 
 missing=()

@@ -37,6 +37,7 @@ void CWaveView::DestroyWindow() {
         return;
     m_bWindow = false;
     m_repaintTimer.stop();
+    m_bRepaintDue = false;
     m_rcDeferred = QRect();
     setParent(nullptr);
 }
@@ -80,22 +81,38 @@ void CWaveView::SetRepaintInterval(std::chrono::milliseconds interval) {
 void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
     const QRect rc =
         pRect == nullptr ? rect() : QRect(pRect->left, pRect->top, pRect->Width(), pRect->Height());
+    if (m_repaintInterval.count() <= 0) {
+        update(rc);
+        return;
+    }
     // update() alone merges requests only until the event loop next turns, and a serial
     // port read turns it up to a thousand times a second.
     m_rcDeferred |= rc;
-    if (m_repaintTimer.isActive())
+    if (m_bRepaintDue)
         return;
     const qint64 nWaitMs =
         m_sinceLastPaint.isValid() ? m_repaintInterval.count() - m_sinceLastPaint.elapsed() : 0;
-    if (nWaitMs <= 0)
-        RepaintDeferred();
-    else
-        m_repaintTimer.start(static_cast<int>(nWaitMs));
+    if (nWaitMs <= 0) {
+        // Due: painted as soon as the event that asked (a whole serial read) has been
+        // handled, so every sample it carried is in the same frame.
+        m_bRepaintDue = true;
+        m_repaintTimer.start(0);
+    } else if (!m_repaintTimer.isActive()) {
+        // The stream's next read paints once the interval has passed, in the wakeup it
+        // brings anyway; the timer, a little later, only catches a stream that went quiet.
+        m_repaintTimer.start(static_cast<int>(nWaitMs + REPAINT_GRACE.count()));
+    }
 }
 
 void CWaveView::RepaintDeferred() {
-    if (!m_rcDeferred.isEmpty())
-        update(m_rcDeferred);
+    m_bRepaintDue = false;
+    m_repaintTimer.stop();
+    // Painted and flushed here rather than posted: a posted repaint costs the event loop
+    // a wakeup of its own.
+    if (m_rcDeferred.isEmpty())
+        return;
+    emit AboutToRepaint();
+    repaint(m_rcDeferred);
     m_rcDeferred = QRect();
 }
 

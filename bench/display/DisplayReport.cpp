@@ -1,7 +1,7 @@
 // Pairs what the built program showed (its probe file, KORVELL_PROBE_FILE) with what the
-// sensor simulator sent (--timestamps-file, --stats-file) and prints one line of figures:
+// sensor simulator sent (its --timestamps-file) and prints one line of figures:
 //
-//   korvell_display_report PROBE TIMESTAMPS STATS WARMUP_SECONDS
+//   korvell_display_report PROBE TIMESTAMPS WARMUP_SECONDS
 //   -> mode=page paints_per_s=59.8 p50_ms=8.7 p99_ms=17.2 delivered=42660 valid_sent=42660 lost=0
 //
 // Every measurement delivered is paired by order and value with a valid reply sent; latency
@@ -49,25 +49,11 @@ bool ReadProbe(const char* pszPath, ProbeRecord& rec) {
     return true;
 }
 
-long long ValidSent(const char* pszStats, long long nFallback) {
-    std::FILE* f = std::fopen(pszStats, "r");
-    if (f == nullptr)
-        return nFallback;
-    char line[128];
-    long long n = nFallback;
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::strncmp(line, "valid_replies_sent=", 19) == 0)
-            n = std::atoll(line + 19);
-    }
-    std::fclose(f);
-    return n;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s PROBE TIMESTAMPS STATS WARMUP_SECONDS\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s PROBE TIMESTAMPS WARMUP_SECONDS\n", argv[0]);
         return 2;
     }
     ProbeRecord rec;
@@ -79,7 +65,7 @@ int main(int argc, char* argv[]) {
     tail.Open(argv[2]);
     std::deque<TimestampsTail::Reply> sent;
     tail.ReadNew(sent);
-    const double dWarmUp = std::atof(argv[4]);
+    const double dWarmUp = std::atof(argv[3]);
 
     const std::size_t n = std::min(sent.size(), rec.deliveries.size());
     const double dWindowStart = sent.empty() ? 0.0 : sent.front().dWritten + dWarmUp;
@@ -113,7 +99,7 @@ int main(int argc, char* argv[]) {
         "mode=%s paints_per_s=%.1f p50_ms=%.1f p99_ms=%.1f delivered=%zu valid_sent=%lld "
         "lost=%llu\n",
         rec.strMode.c_str(), dPaintsPerSecond, latency.Percentile(0.50), latency.Percentile(0.99),
-        rec.deliveries.size(), ValidSent(argv[3], static_cast<long long>(sent.size())),
+        rec.deliveries.size(), static_cast<long long>(sent.size()),
         nMismatched + nMissing + nExtra);
     return 0;
 }
