@@ -32,7 +32,7 @@ public:
 
     void Before(QObject* pReceiver, QEvent* pEvent) {
         if (m_pDlg == nullptr)
-            Attach(pReceiver);
+            Attach(pReceiver, pEvent);
         if (pReceiver == m_pDlg && pEvent->type() == QEvent::UpdateRequest) {
             m_bInUpdate = true;
             m_bViewPainted = false;
@@ -60,7 +60,11 @@ private:
         int nSample;            // -1: no longer in the store when looked at
     };
 
-    void Attach(QObject* pReceiver) {
+    // On the window's first show: by then it has connected its own receive handler, which
+    // must run before the probe's so the probe sees each read's samples in that read.
+    void Attach(QObject* pReceiver, QEvent* pEvent) {
+        if (pEvent->type() != QEvent::Show)
+            return;
         auto* pDlg = qobject_cast<CKorvellDlg*>(pReceiver);
         if (pDlg == nullptr)
             return;
@@ -68,7 +72,6 @@ private:
         m_pView = &pDlg->GetWaveView();
         m_bScroll = m_pView->IsScrollMode();
         m_nLastCount = m_pView->GetCount();
-        // Connected after the window's own receive handler, so it runs once that has parsed.
         QObject::connect(&pDlg->GetComm(), &CMSComm::OnComm, pDlg, [this] { OnReceived(); });
         QObject::connect(pDlg, &QObject::destroyed, [this] {
             m_pDlg = nullptr;

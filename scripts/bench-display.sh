@@ -157,9 +157,8 @@ run_round() {
   fi
   R_RSS=$(awk '/^VmHWM:/ {printf "%.1f", $2 / 1024}' /proc/"$kpid"/status)
 
-  # The simulator is frozen mid-stream, so the record of what it wrote is final; every valid
-  # reply in it must reach the window within a second. The stop path and the hang-up are
-  # left out: both end with a write still on the line, which is not what is measured here.
+  # The simulator is frozen mid-stream, so the record of what it wrote is final: every valid
+  # reply in it must reach the window once the program has gone quiet.
   kill -STOP "$simpid"
   local last=-1 still=0 now
   for _ in $(seq 60); do
