@@ -81,22 +81,23 @@ void CWaveView::SetRepaintInterval(std::chrono::milliseconds interval) {
 void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
     const QRect rc =
         pRect == nullptr ? rect() : QRect(pRect->left, pRect->top, pRect->Width(), pRect->Height());
-    if (m_repaintInterval.count() <= 0) {
+    if (m_repaintInterval.count() <= 0 || m_bRepaintDue) {
         update(rc);
         return;
     }
     // update() alone merges requests only until the event loop next turns, and a serial
     // port read turns it up to a thousand times a second.
     m_rcDeferred |= rc;
-    if (m_bRepaintDue)
-        return;
     const qint64 nWaitMs =
         m_sinceLastPaint.isValid() ? m_repaintInterval.count() - m_sinceLastPaint.elapsed() : 0;
     if (nWaitMs <= 0) {
-        // Due: painted as soon as the event that asked (a whole serial read) has been
-        // handled, so every sample it carried is in the same frame.
+        // Due: posted, so it is painted once the whole serial read that asked has been
+        // handled, every sample it carried in the same frame.
+        m_repaintTimer.stop();
         m_bRepaintDue = true;
-        m_repaintTimer.start(0);
+        emit AboutToRepaint();
+        update(m_rcDeferred);
+        m_rcDeferred = QRect();
     } else if (!m_repaintTimer.isActive()) {
         // The stream's next read paints once the interval has passed, in the wakeup it
         // brings anyway; the timer, a little later, only catches a stream that went quiet.
@@ -105,13 +106,12 @@ void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
 }
 
 void CWaveView::RepaintDeferred() {
-    m_bRepaintDue = false;
     m_repaintTimer.stop();
-    // Painted and flushed here rather than posted: a posted repaint costs the event loop
-    // a wakeup of its own.
     if (m_rcDeferred.isEmpty())
         return;
     emit AboutToRepaint();
+    // Painted and flushed here rather than posted: a posted repaint costs the event loop
+    // a wakeup of its own.
     repaint(m_rcDeferred);
     m_rcDeferred = QRect();
 }

@@ -102,7 +102,7 @@ private:
     QElapsedTimer m_sinceLastPaint;
     QTimer m_repaintTimer;
     QRect m_rcDeferred;  // what the samples since the last paint have invalidated
-    bool m_bRepaintDue = false;  // the timer is set to paint when the current event is done
+    bool m_bRepaintDue = false;  // a repaint is posted: requests until it paints join it
     // How long after the interval a quiet stream's last samples wait for the timer; a
     // stream that keeps coming is painted by its own next read before that.
     static constexpr std::chrono::milliseconds REPAINT_GRACE{6};

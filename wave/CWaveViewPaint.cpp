@@ -8,6 +8,7 @@
 
 void CWaveView::paintEvent(QPaintEvent* pEvent) {
     m_sinceLastPaint.start();
+    m_bRepaintDue = false;
     QPainter dc(this);
     dc.setRenderHint(QPainter::Antialiasing, false);
     // The painter is clipped to the update region: in page-flip mode most paints cover
