@@ -101,7 +101,7 @@ private:
     std::chrono::milliseconds m_repaintInterval{0};
     QElapsedTimer m_sinceLastPaint;
     QTimer m_repaintTimer;
-    QRect m_rcDeferred;  // what the samples since the last paint have invalidated
+    QRect m_rcDeferred;          // what the samples since the last paint have invalidated
     bool m_bRepaintDue = false;  // a repaint is posted: requests until it paints join it
     // How long after the interval a quiet stream's last samples wait for the timer; a
     // stream that keeps coming is painted by its own next read before that.
