@@ -7,6 +7,7 @@
 #include "CKorvellApp.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
+#include "DisplayProbe.h"
 #include "ExportEdfCommand.h"
 #include "KorvellVersion.h"
 #include "QuitSignals.h"
@@ -37,7 +38,7 @@ int main(int argc, char* argv[]) {
     // The options are read: the toolkit gets the program's name only, so that a value such as
     // "--port -style" is never taken for one of its own options.
     int nQtArgc = 1;
-    QApplication app(nQtArgc, argv);
+    CProbedApplication app(nQtArgc, argv);  // a plain QApplication unless a probe is asked for
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVELL_APP_ID));
     InstallQuitSignals();
     if (!InstallTranslation(ChooseUiLanguage(cmd.options.strLang)))

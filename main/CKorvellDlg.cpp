@@ -123,6 +123,11 @@ bool CKorvellDlg::OnInitDialog() {
         rcWave = frame->geometry();
     m_wave.Create(this, rcWave, IDC_WAVE_VIEW);
     m_wave.SetRepaintInterval(WAVE_REPAINT_INTERVAL);
+    // A due readout joins the waveform's next frame instead of being flushed on its own.
+    connect(&m_wave, &CWaveView::AboutToRepaint, this, [this] {
+        if (m_bReadoutStale && ReadoutRepaintDue())
+            InvalidateRect(PressureAreaRect());
+    });
 
     if (m_editCoeff != nullptr)
         m_editCoeff->setText(QString::number(100));
@@ -277,7 +282,9 @@ void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length) {
     m_recorder.AddMeasurement(static_cast<WORD>(m_nPressure),
                               static_cast<WORD>(payload[2] + 256 * payload[3]));
 
-    if (m_bCreated && !m_bDestroyed && ReadoutRepaintDue())
+    // The sample just added brings a repaint of the waveform within a frame, and the
+    // readout rides along with it; without the waveform's window it repaints on its own.
+    if (m_bCreated && !m_bDestroyed && ReadoutRepaintDue() && !m_wave.IsWindow())
         InvalidateRect(PressureAreaRect());
     else
         m_bReadoutStale = true;

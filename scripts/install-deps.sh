@@ -44,6 +44,7 @@ TEST=(
   man-db                # man --warnings on the manual pages
   biosig-tools          # an EDF+ reader that is not ours (save2gdf)
   util-linux            # runuser: opening ports as an unprivileged user
+  strace                # system calls counted by the display benchmark
 )
 PACKAGE=(
   dpkg-dev              # dpkg-shlibdeps: the package's dependencies

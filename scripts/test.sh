@@ -10,6 +10,9 @@ scripts/install-deps.sh run build test
 cmake -S . -B build -G Ninja -DKORVELL_BUILD_TESTS=ON -DKORVELL_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j2
+# The display benchmark runs, briefly: one short round of two rows, no targets (a CI machine is
+# too loaded for CPU figures to mean anything).
+KORVELL_NO_BUILD=1 scripts/bench-display.sh --smoke
 
 # Every test again with the sanitizers. Reports go to files as well as failing the test, so one
 # from a child process (the simulator) cannot pass unnoticed.

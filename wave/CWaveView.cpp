@@ -40,6 +40,7 @@ void CWaveView::DestroyWindow() {
         return;
     m_bWindow = false;
     m_repaintTimer.stop();
+    m_bRepaintDue = false;
     m_rcDeferred = QRect();
     setParent(nullptr);
 }
@@ -83,23 +84,39 @@ void CWaveView::SetRepaintInterval(std::chrono::milliseconds interval) {
 void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
     const QRect rc =
         pRect == nullptr ? rect() : QRect(pRect->left, pRect->top, pRect->Width(), pRect->Height());
+    if (m_repaintInterval.count() <= 0 || m_bRepaintDue) {
+        update(rc);
+        return;
+    }
     // update() alone merges requests only until the event loop next turns, and a serial
     // port read turns it up to a thousand times a second.
     m_rcDeferred |= rc;
-    if (m_repaintTimer.isActive())
-        return;
     // The platform tick, so tests can drive the pacing with a tick source of their own.
     const qint64 nSinceMs = static_cast<DWORD>(GetTickCount() - m_dwLastPaint);
     const qint64 nWaitMs = m_bPainted ? m_repaintInterval.count() - nSinceMs : 0;
-    if (nWaitMs <= 0)
-        RepaintDeferred();
-    else
-        m_repaintTimer.start(static_cast<int>(nWaitMs));
+    if (nWaitMs <= 0) {
+        // Due: posted, so it is painted once the whole serial read that asked has been
+        // handled, every sample it carried in the same frame.
+        m_repaintTimer.stop();
+        m_bRepaintDue = true;
+        emit AboutToRepaint();
+        update(m_rcDeferred);
+        m_rcDeferred = QRect();
+    } else if (!m_repaintTimer.isActive()) {
+        // The stream's next read paints once the interval has passed, in the wakeup it
+        // brings anyway; the timer, a little later, only catches a stream that went quiet.
+        m_repaintTimer.start(static_cast<int>(nWaitMs + REPAINT_GRACE.count()));
+    }
 }
 
 void CWaveView::RepaintDeferred() {
-    if (!m_rcDeferred.isEmpty())
-        update(m_rcDeferred);
+    m_repaintTimer.stop();
+    if (m_rcDeferred.isEmpty())
+        return;
+    emit AboutToRepaint();
+    // Painted and flushed here rather than posted: a posted repaint costs the event loop
+    // a wakeup of its own.
+    repaint(m_rcDeferred);
     m_rcDeferred = QRect();
 }
 

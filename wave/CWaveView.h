@@ -65,6 +65,11 @@ public:
     bool IsZoomX() const { return m_bZoomX; }
     bool IsZoomY() const { return m_bZoomY; }
 
+signals:
+    // A paced repaint is about to be painted and flushed: whatever else of the window is
+    // invalidated now goes to the screen in the same frame.
+    void AboutToRepaint();
+
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
     void resizeEvent(QResizeEvent* pEvent) override;
@@ -97,5 +102,9 @@ private:
     DWORD m_dwLastPaint = 0;  // tick of the latest paint
     bool m_bPainted = false;
     QTimer m_repaintTimer;
-    QRect m_rcDeferred;  // what the samples since the last paint have invalidated
+    QRect m_rcDeferred;          // what the samples since the last paint have invalidated
+    bool m_bRepaintDue = false;  // a repaint is posted: requests until it paints join it
+    // How long after the interval a quiet stream's last samples wait for the timer; a
+    // stream that keeps coming is painted by its own next read before that.
+    static constexpr std::chrono::milliseconds REPAINT_GRACE{6};
 };

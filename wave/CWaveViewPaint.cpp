@@ -9,6 +9,7 @@
 void CWaveView::paintEvent(QPaintEvent* pEvent) {
     m_dwLastPaint = GetTickCount();
     m_bPainted = true;
+    m_bRepaintDue = false;
     QPainter dc(this);
     dc.setRenderHint(QPainter::Antialiasing, false);
     // The painter is clipped to the update region: in page-flip mode most paints cover

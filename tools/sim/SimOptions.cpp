@@ -113,7 +113,7 @@ bool ParseValue(int id, const char* arg, SimOptions& opt, std::string& strError)
             ok = ParseNumber(arg, 0, 1e7, opt.dDropAfter);
             break;
         case OPT_WRITES:
-            ok = ParseNumber(arg, 1, 1000, v) && v == std::floor(v);
+            ok = ParseNumber(arg, 1, 5000, v) && v == std::floor(v);
             opt.nWritesPerSecond = static_cast<int>(v);
             break;
         case OPT_IGNORE:

@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# The display benchmark: the built program (build/korvell) in its real window on Xvfb (the xcb
+# platform, as users run it) against the sensor simulator, driven with the clicks a person
+# would make. Per row: CPU of the program over several rounds (min / median / max, % of one
+# core, from the times /proc/<pid>/task/*/schedstat gives every thread), peak resident memory,
+# waveform repaints per second, latency p50 / p99 from the write that finished a reply to the
+# flush that showed it, measurements delivered against valid replies sent, and system calls
+# per second, counted in a round of its own (strace -c -f; tracing slows every call, so that
+# round's CPU is not used). Prints one table and exits non-zero when a row misses a target.
+#
+#   scripts/bench-display.sh [--seconds N] [--rounds N] [--smoke]
+#     --seconds  measured seconds per round, after a 2 s warm-up (default 10)
+#     --rounds   CPU rounds per row (default 5)
+#     --smoke    one short round of two rows, no targets: checks the benchmark runs (CI)
+#   KORVELL_BUILD=build-x scripts/bench-display.sh   (build tree, default build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=10
+rounds=5
+smoke=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --smoke) smoke=1; seconds=3; rounds=1; shift ;;
+    *) echo "usage: scripts/bench-display.sh [--seconds N] [--rounds N] [--smoke]" >&2; exit 2 ;;
+  esac
+done
+case "$seconds$rounds" in
+  *[!0-9]*) echo "--seconds and --rounds take whole numbers" >&2; exit 2 ;;
+esac
+build=${KORVELL_BUILD:-build}
+jobs=${KORVELL_JOBS:-2}
+warmup=2
+
+if [ "${KORVELL_NO_BUILD:-0}" != 1 ]; then
+  scripts/install-deps.sh
+  cmake -S . -B "$build" -G Ninja -DKORVELL_WERROR=ON >/dev/null
+  cmake --build "$build" -j"$jobs" --target korvell korvell-sensor-sim korvell_display_report
+fi
+korvell="$PWD/$build/korvell"
+sim="$PWD/$build/korvell-sensor-sim"
+report="$PWD/$build/bench/korvell_display_report"
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  for (( i=${#PIDS[@]}-1; i>=0; i-- )); do
+    kill "${PIDS[i]}" 2>/dev/null || true
+    wait "${PIDS[i]}" 2>/dev/null || true
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+die() { echo "bench-display: $*" >&2; exit 1; }
+# Polls a condition every 0.05 s for at most $1 seconds.
+wait_for() {
+  local limit=$(( $1 * 20 )); shift
+  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.05; done
+  return 1
+}
+forget_pid() {
+  local keep=() p
+  for p in "${PIDS[@]}"; do [ "$p" = "$1" ] || keep+=("$p"); done
+  PIDS=("${keep[@]}")
+}
+
+# One virtual display for every round; the program is what is measured, not the server.
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+PIDS+=($!)
+display_ready() { grep -q '^[0-9]' "$WORK/display" 2>/dev/null; }
+wait_for 20 display_ready || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }
+export DISPLAY=":$(head -1 "$WORK/display")"
+export QT_QPA_PLATFORM=xcb
+unset QT_QPA_PLATFORMTHEME || true
+
+# CPU nanoseconds of every thread of a process so far.
+cpu_ns() {
+  local sum=0 t v
+  for t in /proc/"$1"/task/*/schedstat; do
+    read -r v _ <"$t" 2>/dev/null || continue
+    sum=$(( sum + v ))
+  done
+  echo "$sum"
+}
+now_ns() { date +%s%N; }
+# Bytes the process has read so far (every descriptor): still once the line has gone quiet.
+read_count() { awk '/^rchar:/ {print $2}' /proc/"$1"/io 2>/dev/null; }
+
+# Runs one round. $1 page|scroll, $2 writes per second (0: port open, no data), $3 trace
+# (1: count system calls instead of CPU). Sets R_CPU, R_RSS, R_FIGURES, R_SYSCALLS, R_TOP.
+run_round() {
+  local mode=$1 writes=$2 trace=$3
+  local dir="$WORK/round"
+  rm -rf "$dir"; mkdir -p "$dir"
+  mkfifo "$dir/sim.out"
+  local simargs=(--rate 2844 --timestamps-file "$dir/timestamps")
+  [ "$writes" -gt 0 ] && simargs+=(--writes-per-second "$writes")
+  "$sim" "${simargs[@]}" >"$dir/sim.out" 2>"$dir/sim.err" &
+  local simpid=$!
+  PIDS+=($simpid)
+  local pty
+  exec 3<"$dir/sim.out"
+  read -r -t 10 pty <&3 || { cat "$dir/sim.err" >&2; die "the simulator did not start"; }
+  cat <&3 >/dev/null &
+  exec 3<&-
+
+  KORVELL_COM1=$pty KORVELL_PROBE_FILE="$dir/probe" "$korvell" 2>"$dir/korvell.err" &
+  local kpid=$!
+  PIDS+=($kpid)
+  local wid=""
+  window_shown() { wid=$(xdotool search --onlyvisible --pid "$kpid" --name "SV-4405" 2>/dev/null | head -1); [ -n "$wid" ]; }
+  wait_for 30 window_shown || die "Korvell's window did not appear"
+  click() { xdotool mousemove --window "$wid" "$1" "$2" click "${3:-1}"; }
+  port_open() {
+    local fd
+    for fd in /proc/"$kpid"/fd/*; do [ "$(readlink "$fd" 2>/dev/null)" = "$pty" ] && return 0; done
+    return 1
+  }
+  port_closed() { ! port_open; }
+  received() { grep -q "^F0 2F 01 $1" "$dir/sim.err"; }
+
+  if [ "$mode" = scroll ]; then
+    # The view's context menu: 波形显示 (the fourth entry) > 滚动显示 (the second).
+    click 407 283 3
+    sleep 0.3
+    xdotool key --delay 60 Down Down Down Down Right Down Return
+  fi
+  for _ in 1 2 3; do click 871 441; wait_for 5 port_open && break; done   # 打开设备
+  port_open || die "Korvell did not open $pty"
+  if [ "$writes" -gt 0 ]; then
+    for _ in 1 2 3; do click 871 475; wait_for 5 received 32 && break; done  # 开始观察
+    received 32 || die "the simulator received no start command"
+  fi
+  sleep "$warmup"
+
+  R_SYSCALLS=""; R_TOP=""; R_CPU=""
+  if [ "$trace" = 1 ]; then
+    strace -c -f -q -p "$kpid" -o "$dir/strace" 2>"$dir/strace.err" &
+    local spid=$!
+    sleep "$seconds"
+    kill -INT "$spid" 2>/dev/null || true
+    wait "$spid" 2>/dev/null || true
+    # Per-call lines: % time, seconds, usecs/call, calls, [errors], name.
+    if [ -s "$dir/strace" ]; then
+      R_SYSCALLS=$(awk -v s="$seconds" '$NF!="total" && $4 ~ /^[0-9]+$/ {n+=$4} END {printf "%.0f", n/s}' "$dir/strace")
+      R_TOP=$(awk -v s="$seconds" '$NF!="total" && $4 ~ /^[0-9]+$/ {print $4, $NF}' "$dir/strace" |
+        sort -rn | head -5 | awk -v s="$seconds" '{printf "%s%s %.0f", sep, $2, $1/s; sep=", "}')
+    fi
+  else
+    local c0 t0 c1 t1
+    c0=$(cpu_ns "$kpid"); t0=$(now_ns)
+    sleep "$seconds"
+    c1=$(cpu_ns "$kpid"); t1=$(now_ns)
+    R_CPU=$(awk -v c=$(( c1 - c0 )) -v t=$(( t1 - t0 )) 'BEGIN {printf "%.2f", 100 * c / t}')
+  fi
+  R_RSS=$(awk '/^VmHWM:/ {printf "%.1f", $2 / 1024}' /proc/"$kpid"/status)
+
+  # The simulator is frozen mid-stream, so the record of what it wrote is final: every valid
+  # reply in it must reach the window once the program has gone quiet.
+  kill -STOP "$simpid"
+  local last=-1 still=0 now
+  for _ in $(seq 60); do
+    sleep 0.25
+    now=$(read_count "$kpid")
+    if [ "$now" = "$last" ]; then still=$(( still + 1 )); else still=0; fi
+    [ "$still" -ge 4 ] && break
+    last=$now
+  done
+  cp "$dir/timestamps" "$dir/timestamps.frozen" 2>/dev/null || : >"$dir/timestamps.frozen"
+  for _ in 1 2 3; do click 954 496; wait_for 5 bash -c "! kill -0 $kpid 2>/dev/null" && break; done  # 退出
+  kill "$kpid" 2>/dev/null || true
+  wait "$kpid" 2>/dev/null || true
+  forget_pid "$kpid"
+  kill -CONT "$simpid" 2>/dev/null || true
+  kill "$simpid" 2>/dev/null || true
+  wait "$simpid" 2>/dev/null || true
+  forget_pid "$simpid"
+  R_FIGURES=""
+  if [ "$writes" -gt 0 ]; then
+    R_FIGURES=$("$report" "$dir/probe" "$dir/timestamps.frozen" "$warmup") ||
+      die "no figures: $(cat "$dir/korvell.err")"
+    case "$R_FIGURES" in "mode=$mode "*) ;; *) die "the window ran in the wrong mode: $R_FIGURES" ;; esac
+  fi
+}
+
+field() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
+# min / median / max of the numbers given.
+spread() {
+  printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {
+    m = (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2
+    printf "%.1f / %.1f / %.1f", v[1], m, v[NR]}'
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
+over() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
+
+# mode, writes per second, CPU target %, system-call target per second (0: none).
+if [ "$smoke" = 1 ]; then
+  ROWS=("page 100 0 0" "scroll 100 0 0")
+else
+  ROWS=("page 100 2.5 500" "scroll 100 3.5 500" "page 1400 6 0" "scroll 1400 6 0" "page 0 0.2 0")
+fi
+status=0
+lines=()
+misses=()
+for row in "${ROWS[@]}"; do
+  read -r mode writes cpu_max sys_max <<<"$row"
+  label="$mode"; [ "$writes" = 0 ] && label="port open, no data"
+  echo "== $label, $writes writes/s: $rounds x ${seconds} s, and a round counting system calls" >&2
+  cpus=(); paints=(); p50s=(); p99s=(); rss=0; delivered=0; sent=0; lost=0
+  for r in $(seq "$rounds"); do
+    run_round "$mode" "$writes" 0
+    cpus+=("$R_CPU")
+    over "$R_RSS" "$rss" && rss=$R_RSS
+    if [ -n "$R_FIGURES" ]; then
+      paints+=("$(field "$R_FIGURES" paints_per_s)")
+      p50s+=("$(field "$R_FIGURES" p50_ms)")
+      p99s+=("$(field "$R_FIGURES" p99_ms)")
+      delivered=$(( delivered + $(field "$R_FIGURES" delivered) ))
+      sent=$(( sent + $(field "$R_FIGURES" valid_sent) ))
+      lost=$(( lost + $(field "$R_FIGURES" lost) ))
+    fi
+    echo "   round $r: CPU $R_CPU %, RSS $R_RSS MB ${R_FIGURES}" >&2
+  done
+  run_round "$mode" "$writes" 1
+  sys=${R_SYSCALLS:-n/a}
+  echo "   system calls/s: $sys (${R_TOP:-strace gave nothing: $(head -c 200 "$WORK/round/strace.err" 2>/dev/null)})" >&2
+
+  cpu_med=$(median "${cpus[@]}")
+  if [ ${#paints[@]} -gt 0 ]; then
+    pmed=$(median "${paints[@]}"); p50=$(median "${p50s[@]}"); p99max=$(printf '%s\n' "${p99s[@]}" | sort -g | tail -1)
+    lat="$p50 / $p99max"; del="$delivered / $sent"
+  else
+    pmed="-"; lat="-"; del="-"; p99max=0
+  fi
+  lines+=("| $(printf '%-18s' "$label") | $(printf '%5s' "$writes") | $(spread "${cpus[@]}") | $(printf '%5s' "$sys") | $rss | $pmed | $lat | $del |")
+  if [ "$smoke" = 0 ]; then
+    over "$cpu_med" "$cpu_max" && misses+=("$label $writes writes/s: CPU median $cpu_med % over $cpu_max %")
+    [ "$sys_max" != 0 ] && [ "$sys" != n/a ] && over "$sys" "$sys_max" &&
+      misses+=("$label $writes writes/s: $sys system calls/s over $sys_max")
+    [ "$pmed" != - ] && over "$pmed" 63.5 && misses+=("$label $writes writes/s: $pmed paints/s, more than one per frame")
+    over "$p99max" 20 && misses+=("$label $writes writes/s: p99 latency $p99max ms over 20 ms")
+    over "$rss" 80 && misses+=("$label $writes writes/s: peak RSS $rss MB over 80 MB")
+  fi
+  [ "$smoke" = 0 ] && { [ "$lost" -gt 0 ] || [ "$delivered" != "$sent" ]; } &&
+    misses+=("$label $writes writes/s: $lost of $sent valid replies lost")
+done
+
+echo
+echo "Real display (Xvfb, xcb), ${rounds} round(s) of ${seconds} s per row after a ${warmup} s warm-up; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+echo "| mode               | writes/s | CPU % min / median / max | syscalls/s | peak RSS MB | paints/s | latency p50 / p99 ms | delivered / valid sent |"
+echo "|--------------------|---------:|-------------------------:|-----------:|------------:|---------:|---------------------:|-----------------------:|"
+printf '%s\n' "${lines[@]}"
+for m in "${misses[@]}"; do echo "MISSED: $m"; status=1; done
+exit "$status"
