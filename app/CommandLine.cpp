@@ -7,6 +7,23 @@
 
 namespace {
 
+// The toolkit's options that take a value, and those that do not.
+const QStringList TOOLKIT_VALUE_OPTIONS = {
+    QStringLiteral("platform"),    QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"), QStringLiteral("display"),
+    QStringLiteral("geometry"),    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),  QStringLiteral("session"),
+    QStringLiteral("name"),        QStringLiteral("title"),
+};
+const QStringList TOOLKIT_FLAGS = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                   QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                   QStringLiteral("sync")};
+// Korvell's options whose value is the next argument when not given with '='.
+const QStringList VALUE_OPTIONS = {QStringLiteral("--port"), QStringLiteral("--lang"),
+                                   QStringLiteral("--export-edf")};
+
 // Options whose value may be left out; see JoinOptionalValues.
 const QStringList OPTIONAL_VALUE_OPTIONS = {QStringLiteral("record")};
 
@@ -36,6 +53,36 @@ QStringList JoinOptionalValues(const QStringList& args, const QStringList& names
         out << arg + QLatin1Char('=') + (bValueFollows ? args[++i] : QString());
     }
     return out;
+}
+
+QStringList TakeToolkitOptions(QStringList& args) {
+    QStringList kept;
+    QStringList toolkit;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (i == 0 || !arg.startsWith(u'-')) {
+            kept << arg;
+            continue;
+        }
+        if (VALUE_OPTIONS.contains(arg)) {
+            kept << arg;
+            if (i + 1 < args.size())
+                kept << args[++i];
+            continue;
+        }
+        const QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0);
+        if (TOOLKIT_FLAGS.contains(name) && !arg.contains(u'=')) {
+            toolkit << arg;
+        } else if (TOOLKIT_VALUE_OPTIONS.contains(name)) {
+            toolkit << arg;
+            if (!arg.contains(u'=') && i + 1 < args.size())
+                toolkit << args[++i];
+        } else {
+            kept << arg;
+        }
+    }
+    args = kept;
+    return toolkit;
 }
 
 CommandLineResult ParseCommandLine(const QStringList& args) {

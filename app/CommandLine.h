@@ -32,3 +32,8 @@ CommandLineResult ParseCommandLine(const QStringList& args);
 // "--name=VALUE", so the parser sees an option with a value either way. A following argument
 // is its value unless it starts with '-' (the program takes no other plain arguments).
 QStringList JoinOptionalValues(const QStringList& args, const QStringList& names);
+
+// The toolkit's own options (-platform NAME, -style NAME, -reverse, ...), in either the one- or
+// the two-dash form, go to the toolkit as they always have; this takes them out of args and
+// returns them in their order. A value of one of Korvell's options ("--port -style") stays.
+QStringList TakeToolkitOptions(QStringList& args);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFile>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "CKorvellApp.h"
 #include "CommandLine.h"
@@ -16,11 +18,20 @@
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVELL_VERSION));
     CommandLineResult cmd;
+    std::string strNoDisplay;
+    QStringList toolkitArgs;
     {
         // Read with a core application only, gone before the widgets' one: --help, --version
         // and a wrong option work without a display (over SSH, in a package build).
         QCoreApplication core(argc, argv);
-        cmd = ParseCommandLine(QCoreApplication::arguments());
+        QStringList args = QCoreApplication::arguments();
+        toolkitArgs = TakeToolkitOptions(args);
+        cmd = ParseCommandLine(args);
+        // Said in the user's language, which only an application can translate into.
+        if (cmd.nExitCode < 0 && cmd.options.strExportEdf.isEmpty() && !HasDisplay(argc, argv)) {
+            InstallTranslation(ChooseUiLanguage(cmd.options.strLang));
+            strNoDisplay = NoDisplayMessage(argv[0]);
+        }
     }
     if (cmd.nExitCode >= 0) {
         std::fputs(cmd.strOut.toLocal8Bit().constData(), stdout);
@@ -30,15 +41,20 @@ int main(int argc, char* argv[]) {
     // A conversion needs no display, so it runs before the toolkit starts.
     if (!cmd.options.strExportEdf.isEmpty())
         return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString());
-    if (!HasDisplay(argc, argv)) {
-        std::fprintf(stderr, "%s\n", NoDisplayMessage(argv[0]).c_str());
+    if (!strNoDisplay.empty()) {
+        std::fprintf(stderr, "%s\n", strNoDisplay.c_str());
         return 1;
     }
 
-    // The options are read: the toolkit gets the program's name only, so that a value such as
-    // "--port -style" is never taken for one of its own options.
-    int nQtArgc = 1;
-    CProbedApplication app(nQtArgc, argv);  // a plain QApplication unless a probe is asked for
+    // The options are read: the toolkit gets the program's name and its own options only, so
+    // that a value such as "--port -style" is never taken for one of its options.
+    QByteArrayList qtArgBytes{QByteArray(argv[0])};
+    for (const QString& arg : toolkitArgs) qtArgBytes << arg.toLocal8Bit();
+    std::vector<char*> qtArgv;
+    for (QByteArray& arg : qtArgBytes) qtArgv.push_back(arg.data());
+    qtArgv.push_back(nullptr);
+    int nQtArgc = static_cast<int>(qtArgBytes.size());
+    CProbedApplication app(nQtArgc, qtArgv.data());  // a plain QApplication unless a probe is asked for
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVELL_APP_ID));
     InstallQuitSignals();
     if (!InstallTranslation(ChooseUiLanguage(cmd.options.strLang)))

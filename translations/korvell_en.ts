@@ -58,6 +58,14 @@
         <source>打开 %1（找不到设备）</source>
         <translation>Opens %1 (no such device)</translation>
     </message>
+    <message>
+        <source>传感器无响应!</source>
+        <translation>The sensor does not respond!</translation>
+    </message>
+    <message>
+        <source>记录测量数据(&amp;R)</source>
+        <translation>&amp;Record measurements</translation>
+    </message>
 </context>
 <context>
     <name>CMSComm</name>
@@ -110,20 +118,67 @@
         <translation>: no such device</translation>
     </message>
     <message>
-        <source>：没有访问权限。请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录</source>
-        <translation>: permission denied. Add your user to the dialout group (sudo usermod -aG dialout $USER), then log in again</translation>
-    </message>
-    <message>
-        <source>：串口被占用或被其他程序锁定（%1）</source>
-        <translation>: the port is in use or locked by another program (%1)</translation>
-    </message>
-    <message>
-        <source>：无法打开（%1）</source>
-        <translation>: cannot be opened (%1)</translation>
-    </message>
-    <message>
         <source>：设备不接受这些串口参数（%1）</source>
         <translation>: the device does not accept these line settings (%1)</translation>
+    </message>
+    <message>
+        <source>：没有访问权限。设备属于 dialout 组：请把当前用户加入 dialout 组（sudo usermod -aG dialout $USER），然后重新登录</source>
+        <translation>: permission denied. The device belongs to the dialout group: add your user to it (sudo usermod -aG dialout $USER), then log in again</translation>
+    </message>
+    <message>
+        <source>：没有访问权限。设备 %1 属于用户 %2、组 %3，权限为 %4，当前用户不能读写它</source>
+        <translation>: permission denied. Device %1 belongs to user %2, group %3, with permissions %4; the current user cannot read and write it</translation>
+    </message>
+    <message>
+        <source>：串口已被占用：进程 %1 正在使用它（锁文件 %2）</source>
+        <translation>: the port is in use: process %1 is using it (lock file %2)</translation>
+    </message>
+    <message>
+        <source>：串口被失效的锁文件 %1 锁定：留下它的进程 %2 已不存在。</source>
+        <translation>: the port is locked by the stale lock file %1: process %2, which left it, no longer exists.</translation>
+    </message>
+    <message>
+        <source>：串口被失效的锁文件 %1 锁定：文件中没有有效的进程号。</source>
+        <translation>: the port is locked by the stale lock file %1: it holds no valid process id.</translation>
+    </message>
+    <message>
+        <source>删除该文件即可释放串口（rm %1）</source>
+        <translation>Removing the file frees the port (rm %1)</translation>
+    </message>
+    <message>
+        <source>当前用户不能删除它，请管理员删除该文件以释放串口（sudo rm %1）</source>
+        <translation>The current user cannot remove it; ask an administrator to remove the file to free the port (sudo rm %1)</translation>
+    </message>
+    <message>
+        <source>：串口已被占用或没有访问权限（%1）</source>
+        <translation>: the port is in use or access is denied (%1)</translation>
+    </message>
+    <message>
+        <source>：%1 不是串口设备（%2）</source>
+        <translation>: %1 is not a serial device (%2)</translation>
+    </message>
+    <message>
+        <source>：无法打开串口（%1）</source>
+        <translation>: the port cannot be opened (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>Recorder</name>
+    <message>
+        <source>EDF+ 文件写入失败：%1</source>
+        <translation>Writing the EDF+ file failed: %1</translation>
+    </message>
+    <message>
+        <source>无法创建记录文件夹：%1</source>
+        <translation>Cannot create the recording folder: %1</translation>
+    </message>
+    <message>
+        <source>无法创建记录文件：%1</source>
+        <translation>Cannot create the recording file: %1</translation>
+    </message>
+    <message>
+        <source>记录文件写入失败，记录已停止：%1</source>
+        <translation>Writing the recording failed; recording has stopped: %1</translation>
     </message>
 </context>
 <context>
@@ -219,6 +274,13 @@
     <message>
         <source>波形显示</source>
         <translation>Display mode</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>%1：没有可用的显示器，无法打开窗口。请设置 DISPLAY（例如 DISPLAY=:0），或在 Xvfb 下运行：xvfb-run %1</source>
+        <translation>%1: no display is available, so the window cannot open. Set DISPLAY (for example DISPLAY=:0), or run it under Xvfb: xvfb-run %1</translation>
     </message>
 </context>
 </TS>

@@ -87,6 +87,30 @@ TEST(CommandLine, OptionalValuesAreJoinedToTheirOption) {
         EXPECT_EQ(JoinOptionalValues(row.args, {"record"}), row.joined) << row.name;
 }
 
+// The toolkit's own options keep reaching it; Korvell's options, and their values, stay.
+TEST(CommandLine, ToolkitOptionsGoToTheToolkit) {
+    const struct {
+        const char* name;
+        QStringList args;
+        QStringList kept;
+        QStringList toolkit;
+    } rows[] = {
+        {"none", {"--port", "COM2"}, {"--port", "COM2"}, {}},
+        {"-platform with its value", {"-platform", "offscreen", "--lang", "en"},
+         {"--lang", "en"}, {"-platform", "offscreen"}},
+        {"two dashes and =", {"--style=fusion", "-reverse"}, {}, {"--style=fusion", "-reverse"}},
+        {"a value of --port that looks like a toolkit option", {"--port", "-style"},
+         {"--port", "-style"}, {}},
+        {"an unknown option stays for the parser to refuse", {"-bogus", "x"}, {"-bogus", "x"}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList args = QStringList("korvell") + row.args;
+        EXPECT_EQ(TakeToolkitOptions(args), row.toolkit);
+        EXPECT_EQ(args, QStringList("korvell") + row.kept);
+    }
+}
+
 TEST(UiLanguage, EnglishOnlyForAnEnglishUserLanguage) {
     const struct {
         const char* name;
