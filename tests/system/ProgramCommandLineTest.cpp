@@ -171,7 +171,9 @@ TEST(ProgramLanguage, WindowFollowsTheUserLanguageAndLang) {
         korvell.setProcessEnvironment(env);
         korvell.start(QStringLiteral(KORVELL_PROGRAM), row.args);
         ASSERT_TRUE(korvell.waitForStarted(RUN_WAIT_MS));
-        EXPECT_EQ(WaitForWindowTitle(display), row.title);
+        EXPECT_EQ(WaitForWindowTitle(display), row.title)
+            << "running: " << (korvell.state() == QProcess::Running) << ", standard error: "
+            << korvell.readAllStandardError().toStdString();
         korvell.terminate();
         if (!korvell.waitForFinished(RUN_WAIT_MS)) {
             korvell.kill();
