@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CKorvellDlg.h"
+#include "WaveNewSamples.h"
 
 namespace {
 
@@ -80,29 +81,12 @@ private:
     }
 
     void OnReceived() {
-        const int nCount = m_pView->GetCount();
-        const int nCap = m_pView->GetCapacity();
         m_bScroll = m_pView->IsScrollMode();
-        if (nCap <= 0)
+        m_fresh.clear();
+        if (AppendNewSamples(*m_pView, m_nLastCount, m_fresh) == 0)
             return;
-        // The write index moves by one per sample and starts over at the capacity; fewer
-        // than a capacity's worth arrive between two receive events.
-        const int n = ((nCount - m_nLastCount) % nCap + nCap) % nCap;
-        m_nLastCount = nCount;
-        if (n == 0)
-            return;
-        const std::size_t nBase = m_deliveries.size();
-        m_deliveries.resize(nBase + static_cast<std::size_t>(n), Delivery{0, -1});
-        const bool bRing = m_pView->IsScrollMode() && m_pView->GetStart() != 0;
-        const int nShown = std::min(n, bRing ? nCap : nCount);
-        for (int j = 0; j < nShown; ++j) {
-            int nIndex = nCount - 1 - j;
-            if (nIndex < 0)
-                nIndex += nCap;
-            m_deliveries[nBase + static_cast<std::size_t>(n - 1 - j)].nSample =
-                m_pView->GetSample(nIndex);
-        }
-        m_nUnshown += static_cast<std::size_t>(n);
+        for (const int nSample : m_fresh) m_deliveries.push_back(Delivery{0, nSample});
+        m_nUnshown += m_fresh.size();
     }
 
     void OnShown(std::int64_t nNow) {
@@ -133,6 +117,7 @@ private:
     bool m_bInUpdate = false;
     bool m_bViewPainted = false;
     int m_nLastCount = 0;
+    std::vector<int> m_fresh;  // the samples of one receive event
     std::size_t m_nUnshown = 0;
     std::vector<Delivery> m_deliveries;
     std::vector<std::int64_t> m_paints;

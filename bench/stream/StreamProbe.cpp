@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "CKorvellDlg.h"
+#include "WaveNewSamples.h"
 #include "ProcStats.h"
 
 void TimestampsTail::Open(const std::string& strPath) {
@@ -84,27 +85,9 @@ void StreamProbe::SetWindow(bool bOpen) {
 }
 
 void StreamProbe::OnReceived() {
-    const int nCount = m_view.GetCount();
-    const int nCap = m_view.GetCapacity();
-    if (nCap <= 0)
-        return;
-    // The write index moves by one per sample and starts over at the capacity; fewer than
-    // a capacity's worth arrive between two events.
-    const int n = ((nCount - m_nLastCount) % nCap + nCap) % nCap;
-    m_nLastCount = nCount;
-    if (n == 0)
-        return;
-    const std::size_t nBase = m_pending.size();
-    m_pending.resize(nBase + static_cast<std::size_t>(n), Delivery{-1, 0.0, m_bWindow});
-    // Newest at the write index minus one; a wrapped scrolling store shows a full ring.
-    const bool bRing = m_view.IsScrollMode() && m_view.GetStart() != 0;
-    const int nShown = std::min(n, bRing ? nCap : nCount);
-    for (int j = 0; j < nShown; ++j) {
-        int nIndex = nCount - 1 - j;
-        if (nIndex < 0)
-            nIndex += nCap;
-        m_pending[nBase + static_cast<std::size_t>(n - 1 - j)].nSample = m_view.GetSample(nIndex);
-    }
+    m_fresh.clear();
+    const int n = AppendNewSamples(m_view, m_nLastCount, m_fresh);
+    for (const int nSample : m_fresh) m_pending.push_back(Delivery{nSample, 0.0, m_bWindow});
     m_nUnshown += static_cast<std::size_t>(n);
     m_nDelivered += static_cast<unsigned long long>(n);
     m_nLineDelivered += static_cast<unsigned long long>(n);

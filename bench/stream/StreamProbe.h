@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 class CKorvellDlg;
 class CWaveView;
@@ -91,6 +92,7 @@ private:
     std::deque<Delivery> m_pending;
     std::size_t m_nUnshown = 0;  // the newest entries of m_pending not yet on screen
     int m_nLastCount = 0;
+    std::vector<int> m_fresh;  // the samples of one receive event
     bool m_bWindow = false;
     bool m_bInUpdate = false;
     bool m_bViewPainted = false;
