@@ -67,7 +67,9 @@ forget_pid() {
 }
 
 # One virtual display for every round; the program is what is measured, not the server.
-Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+# -noreset: otherwise the server resets whenever its last client leaves (a window search that
+# found nothing yet), and a program connecting during the reset is refused.
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp -noreset 4>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 PIDS+=($!)
 display_ready() { grep -q '^[0-9]' "$WORK/display" 2>/dev/null; }
 wait_for 20 display_ready || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }

@@ -62,7 +62,9 @@ wait_for() {
 
 # Xvfb picks a free display number itself and writes it once it accepts clients: no race with
 # another virtual display started at the same moment.
-Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+# -noreset: otherwise the server resets whenever its last client leaves (a window search that
+# found nothing yet), and a program connecting during the reset is refused.
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp -noreset 4>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 PIDS+=($!)
 display_ready() { grep -q '^[0-9]' "$WORK/display" 2>/dev/null; }
 wait_for 20 display_ready || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }

@@ -7,10 +7,10 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "KorvellVersion.h"
 #include "QStringPrinter.h"
+#include "VirtualDisplay.h"
 
 namespace {
 
@@ -88,33 +88,13 @@ TEST(ProgramCommandLine, SimulatorShowsTheSameVersion) {
     EXPECT_EQ(run.out, "korvell-sensor-sim " KORVELL_VERSION "\n");
 }
 
-// A virtual display of its own for the time of a test.
-class VirtualDisplay {
-public:
-    ~VirtualDisplay() {
-        m_xvfb.terminate();
-        m_xvfb.waitForFinished(RUN_WAIT_MS);
-    }
-    // Its name (":3") once it accepts clients; empty if it did not start.
-    QString Start() {
-        // Xvfb picks a free display number itself and writes it once it is ready.
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        if (!m_xvfb.waitForReadyRead(RUN_WAIT_MS))
-            return QString();
-        return QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
-    }
-
-private:
-    QProcess m_xvfb;
-};
-
-// The title of the first visible window named like the main window, polled until it shows.
-QString WaitForWindowTitle(const QString& display) {
+// The title of the first visible window named like the main window, polled until it shows or
+// the program has ended.
+QString WaitForWindowTitle(const QString& display, QProcess& korvell) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     const QDeadlineTimer deadline(RUN_WAIT_MS);
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && korvell.state() == QProcess::Running) {
         QProcess search;
         search.setProcessEnvironment(env);
         search.start(QStringLiteral("xdotool"),
@@ -123,19 +103,17 @@ QString WaitForWindowTitle(const QString& display) {
         const QString title = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
         if (!title.isEmpty())
             return title;
-        QThread::msleep(100);
+        korvell.waitForFinished(100);  // the pause between searches, cut short by an exit
     }
     return QString();
 }
 
 TEST(ProgramLanguage, WindowFollowsTheUserLanguageAndLang) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
-    }
+    if (!VirtualDisplay::Installed() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "Xvfb or xdotool missing (scripts/install-deps.sh installs them)";
     VirtualDisplay xvfb;
-    const QString display = xvfb.Start();
-    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    const QString display = xvfb.Start(RUN_WAIT_MS);
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start: " << xvfb.Log().toStdString();
 
     const QString english = QStringLiteral("SV-4405 Pulse Sensor");
     const QString chinese = QStringLiteral("SV-4405脉搏传感器");
@@ -171,9 +149,10 @@ TEST(ProgramLanguage, WindowFollowsTheUserLanguageAndLang) {
         korvell.setProcessEnvironment(env);
         korvell.start(QStringLiteral(KORVELL_PROGRAM), row.args);
         ASSERT_TRUE(korvell.waitForStarted(RUN_WAIT_MS));
-        EXPECT_EQ(WaitForWindowTitle(display), row.title)
-            << "running: " << (korvell.state() == QProcess::Running) << ", standard error: "
-            << korvell.readAllStandardError().toStdString();
+        EXPECT_EQ(WaitForWindowTitle(display, korvell), row.title)
+            << (korvell.state() == QProcess::Running ? "running" : "ended")
+            << ", standard error: " << korvell.readAllStandardError().toStdString()
+            << "\nXvfb: " << xvfb.Log().toStdString();
         korvell.terminate();
         if (!korvell.waitForFinished(RUN_WAIT_MS)) {
             korvell.kill();

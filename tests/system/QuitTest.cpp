@@ -13,6 +13,7 @@
 
 #include "PortLock.h"
 #include "SimProcess.h"
+#include "VirtualDisplay.h"
 #include "WaitFor.h"
 
 namespace {
@@ -43,29 +44,24 @@ bool RunTool(const QString& program, const QStringList& args, const QString& dis
 class QuitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+        if (!VirtualDisplay::Installed() ||
             QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "Xvfb or xdotool missing (scripts/install-deps.sh installs them)";
         ASSERT_TRUE(m_tmp.isValid());
     }
     void TearDown() override {
-        for (QProcess* proc : {&m_korvell, &m_xvfb}) {
-            if (proc->state() != QProcess::NotRunning) {
-                proc->kill();
-                proc->waitForFinished(WAIT_MS);
-            }
+        if (m_korvell.state() != QProcess::NotRunning) {
+            m_korvell.kill();
+            m_korvell.waitForFinished(WAIT_MS);
         }
+        m_display.Stop();
         m_sim.Stop();
     }
 
     void StartObserving() {
-        // Xvfb picks a free display and prints its number once it accepts clients.
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ASSERT_EVENTUALLY(m_xvfb.canReadLine(), WAIT_MS);
-        m_strDisplay = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
+        m_strDisplay = m_display.Start(WAIT_MS);
+        ASSERT_FALSE(m_strDisplay.isEmpty())
+            << "Xvfb did not start: " << m_display.Log().toStdString();
 
         // Each start has files of its own: the wait below must not find the last row's replies.
         ASSERT_TRUE(m_sim.Start(std::vector<std::string>{})) << m_sim.Stderr();
@@ -86,7 +82,9 @@ protected:
                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                    QStringLiteral("--name"), QStringLiteral("SV-4405")},
                                   m_strDisplay, &wid),
-                          WAIT_MS);
+                          WAIT_MS)
+            << "standard error: " << m_korvell.readAllStandardError().toStdString()
+            << "\nXvfb: " << m_display.Log().toStdString();
         m_strWindow = QString::fromLatin1(wid.split('\n').first());
 
         // A click before the window takes input is lost: click again until it shows.
@@ -117,7 +115,7 @@ protected:
     }
 
     QTemporaryDir m_tmp;
-    QProcess m_xvfb;
+    VirtualDisplay m_display;
     QProcess m_korvell;
     SimProcess m_sim;
     QString m_strDisplay;
@@ -143,7 +141,7 @@ TEST_F(QuitTest, EveryWayOfBeingEndedStopsTheSensorAndFreesThePort) {
         if (row.nSignal != 0)
             ::kill(static_cast<pid_t>(m_korvell.processId()), row.nSignal);
         else
-            m_xvfb.kill();
+            m_display.Kill();
         ASSERT_TRUE(m_korvell.waitForFinished(WAIT_MS));
         EXPECT_EQ(m_korvell.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_korvell.exitCode(), row.nExitCode)
