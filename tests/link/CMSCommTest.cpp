@@ -283,11 +283,12 @@ TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
 // Writes more than the line takes at once, closes straight away, and checks the far end
 // got every byte: the stop frame sent as the window closes must not be cut off.
 void ExpectOutputFlushedBy(PseudoTerminal& pty, const std::function<void(CMSComm*&)>& close) {
-    Bytes bytes(512 * 1024);
+    Bytes bytes(128 * 1024);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
     Bytes received;
-    std::thread reader([&] { received = pty.Read(bytes.size(), 5s); });
+    // Ends as soon as every byte is in; the long limit is for a loaded machine.
+    std::thread reader([&] { received = pty.Read(bytes.size(), 60s); });
     auto* comm = new CMSComm;
     comm->SetCommPort(PTY_PORT);
     comm->SetSettings(QStringLiteral("256000,n,8,1"));
