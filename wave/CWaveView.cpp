@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include "DialogBuilder.h"
+#include "WaveMapping.h"
 #include "resource.h"
 
 CWaveView::CWaveView() : m_store(*this) {
@@ -68,11 +69,20 @@ void CWaveView::OnSize() {
 }
 
 void CWaveView::AddSample(WORD wSample) {
+    m_bAddingSample = true;
     m_store.AddSample(wSample, ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
+    m_bAddingSample = false;
+    ++m_nAddedSinceShown;
 }
 
 void CWaveView::RecalcCapacity() {
+    m_shown.bKnown = false;
     m_store.RecalcCapacity(m_rcClient, m_sizeWindowExt, m_sizeViewportExt);
+}
+
+void CWaveView::InvalidateAll() {
+    m_shown.bKnown = false;
+    update();
 }
 
 void CWaveView::SetRepaintInterval(std::chrono::milliseconds interval) {
@@ -84,8 +94,14 @@ void CWaveView::SetRepaintInterval(std::chrono::milliseconds interval) {
 void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
     const QRect rc =
         pRect == nullptr ? rect() : QRect(pRect->left, pRect->top, pRect->Width(), pRect->Height());
-    if (m_repaintInterval.count() <= 0 || m_bRepaintDue) {
+    if (!m_bAddingSample)
+        m_shown.bKnown = false;
+    if (m_repaintInterval.count() <= 0) {
         update(rc);
+        return;
+    }
+    if (m_bRepaintDue) {
+        m_rcDeferred |= rc;
         return;
     }
     // update() alone merges requests only until the event loop next turns, and a serial
@@ -95,13 +111,11 @@ void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
     const qint64 nSinceMs = static_cast<DWORD>(GetTickCount() - m_dwLastPaint);
     const qint64 nWaitMs = m_bPainted ? m_repaintInterval.count() - nSinceMs : 0;
     if (nWaitMs <= 0) {
-        // Due: posted, so it is painted once the whole serial read that asked has been
+        // Due: queued, so it is painted once the whole serial read that asked has been
         // handled, every sample it carried in the same frame.
         m_repaintTimer.stop();
         m_bRepaintDue = true;
-        emit AboutToRepaint();
-        update(m_rcDeferred);
-        m_rcDeferred = QRect();
+        QMetaObject::invokeMethod(this, &CWaveView::RepaintDeferred, Qt::QueuedConnection);
     } else if (!m_repaintTimer.isActive()) {
         // The stream's next read paints once the interval has passed, in the wakeup it
         // brings anyway; the timer, a little later, only catches a stream that went quiet.
@@ -111,13 +125,67 @@ void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
 
 void CWaveView::RepaintDeferred() {
     m_repaintTimer.stop();
+    m_bRepaintDue = false;
     if (m_rcDeferred.isEmpty())
         return;
     emit AboutToRepaint();
     // Painted and flushed here rather than posted: a posted repaint costs the event loop
     // a wakeup of its own.
-    repaint(m_rcDeferred);
+    const QRegion rgnEdges = MoveShownFrame();
+    if (rgnEdges.isEmpty()) {
+        repaint(m_rcDeferred);
+    } else {
+        m_bMovedFrame = true;
+        repaint(rgnEdges);
+        m_bMovedFrame = false;
+        m_shown = CurrentFrame();
+        m_nAddedSinceShown = 0;
+    }
     m_rcDeferred = QRect();
+}
+
+bool CWaveView::ShownFrame::operator==(const ShownFrame& other) const {
+    return bKnown == other.bKnown && bScroll == other.bScroll && nCapacity == other.nCapacity &&
+           nPoints == other.nPoints && sizeWindowExt.cx == other.sizeWindowExt.cx &&
+           sizeWindowExt.cy == other.sizeWindowExt.cy &&
+           sizeViewportExt.cx == other.sizeViewportExt.cx &&
+           sizeViewportExt.cy == other.sizeViewportExt.cy && size == other.size;
+}
+
+CWaveView::ShownFrame CWaveView::CurrentFrame() const {
+    return ShownFrame{isVisible(),
+                      m_store.IsScrollMode(),
+                      m_store.GetCapacity(),
+                      m_store.GetTraceRuns().Points(),
+                      m_sizeWindowExt,
+                      m_sizeViewportExt,
+                      size()};
+}
+
+QRegion CWaveView::MoveShownFrame() {
+    // Points that keep the first and last lines' cap-stretched pixels, before and after the
+    // move, inside the edges painted again; pixels to spare beyond them.
+    static constexpr int EDGE_POINTS = 3;
+    static constexpr int EDGE_PIXELS = 3;
+    const ShownFrame now = CurrentFrame();
+    const int k = m_nAddedSinceShown;
+    if (!m_shown.bKnown || !(now == m_shown) || !now.bScroll || now.nPoints != now.nCapacity ||
+        k <= 0 || k + EDGE_POINTS >= now.nPoints || m_sizeWindowExt.cx <= 0 ||
+        m_sizeViewportExt.cx <= 0)
+        return QRegion();
+    // Every point moves by the same number of pixels only when k samples span whole pixels.
+    const qint64 nSpan = static_cast<qint64>(k) * m_sizeViewportExt.cx;
+    if (nSpan % m_sizeWindowExt.cx != 0)
+        return QRegion();
+    const int dx = static_cast<int>(nSpan / m_sizeWindowExt.cx);
+    const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
+    const int nLeftWidth = mapping.LPtoDPX(EDGE_POINTS) + EDGE_PIXELS;
+    const int nRightStart = mapping.LPtoDPX(now.nPoints - 1 - k - EDGE_POINTS) - EDGE_PIXELS;
+    if (dx <= 0 || nLeftWidth + width() - nRightStart >= width() / 2)
+        return QRegion();
+    scroll(-dx, 0);
+    return QRegion(0, 0, nLeftWidth, height()) +
+           QRegion(nRightStart, 0, width() - nRightStart, height());
 }
 
 bool CWaveView::OnCommand(int nID) {

@@ -3,6 +3,8 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -82,6 +84,27 @@ private:
     void OnRButtonUp();
     void DrawTrace(QPainter& dc, const QRect& rcClip);
     void RepaintDeferred();
+    // Repaints everything, and forgets what the window shows: it no longer follows from the
+    // samples alone.
+    void InvalidateAll();
+
+    // What a full paint drew from: while only samples arrive, a scrolling trace that has
+    // filled the view moves by whole pixels, so the next frame moves the shown pixels and
+    // paints only the edges that differ.
+    struct ShownFrame {
+        bool bKnown = false;
+        bool bScroll = false;
+        int nCapacity = 0;
+        int nPoints = 0;
+        WaveSize sizeWindowExt{0, 0};
+        WaveSize sizeViewportExt{0, 0};
+        QSize size;
+        bool operator==(const ShownFrame& other) const;
+    };
+    ShownFrame CurrentFrame() const;
+    // Moves the shown pixels for the samples added since the shown frame and returns the
+    // edges still to paint; empty when a full repaint is needed instead.
+    QRegion MoveShownFrame();
 
     bool m_bZoomX = false;
     bool m_bZoomY = true;
@@ -107,4 +130,9 @@ private:
     // How long after the interval a quiet stream's last samples wait for the timer; a
     // stream that keeps coming is painted by its own next read before that.
     static constexpr std::chrono::milliseconds REPAINT_GRACE{6};
+
+    ShownFrame m_shown;
+    int m_nAddedSinceShown = 0;    // samples added since m_shown was painted
+    bool m_bAddingSample = false;  // the store's invalidations now come from a new sample
+    bool m_bMovedFrame = false;    // painting the edges of a moved frame
 };

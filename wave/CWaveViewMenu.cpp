@@ -114,7 +114,7 @@ void CWaveView::OnZoomIn() {
             m_sizeViewportExt.cy += ZOOM_STEP;
     }
     RecalcCapacity();
-    update();
+    InvalidateAll();
 }
 
 void CWaveView::OnZoomOut() {
@@ -129,12 +129,12 @@ void CWaveView::OnZoomOut() {
             m_sizeViewportExt.cy -= ZOOM_STEP;
     }
     RecalcCapacity();
-    update();
+    InvalidateAll();
 }
 
 void CWaveView::ResetZoom() {
     m_sizeViewportExt = m_sizeDefViewportExt;
-    update();
+    InvalidateAll();
 }
 
 void CWaveView::OnZoomX() {
@@ -147,10 +147,10 @@ void CWaveView::OnZoomY() {
 
 void CWaveView::OnModePage() {
     m_store.SetPageMode();
-    update();
+    InvalidateAll();
 }
 
 void CWaveView::OnModeScroll() {
     m_store.SetScrollMode();
-    update();
+    InvalidateAll();
 }

@@ -23,7 +23,18 @@ void CWaveView::paintEvent(QPaintEvent* pEvent) {
     QPen pen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap);
     pen.setCosmetic(true);
     dc.setPen(pen);
-    DrawTrace(dc, pEvent->rect());
+    // Each rectangle on its own: the spare points of one strip must not draw into another.
+    for (const QRect& rc : pEvent->region()) {
+        dc.setClipRect(rc);
+        DrawTrace(dc, rc);
+    }
+    // A paint of the whole view is the frame the next one may move.
+    if ((QRegion(rect()) - pEvent->region()).isEmpty()) {
+        m_shown = CurrentFrame();
+        m_nAddedSinceShown = 0;
+    } else if (!m_bMovedFrame) {
+        m_shown.bKnown = false;
+    }
 }
 
 void CWaveView::DrawTrace(QPainter& dc, const QRect& rcClip) {

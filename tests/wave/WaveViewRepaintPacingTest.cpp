@@ -6,11 +6,13 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QImage>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <vector>
 
 #include "CWaveView.h"
 #include "FakeTick.h"
@@ -32,12 +34,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
         ASSERT_EVENTUALLY(exposed.m_nPaints > 0, 2000);
     }
+    // What the window shows of the view.
+    QImage ScreenImage() {
+        return m_parent.screen()
+            ->grabWindow(m_parent.winId(), 10, 10, 320, 200)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
     // What the window shows of the view, against one full paint of the same store.
     bool ScreenShowsStore() {
-        const QImage shown = m_parent.screen()
-                                 ->grabWindow(m_parent.winId(), 10, 10, 320, 200)
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage shown = ScreenImage();
         QImage full(m_view.size(), QImage::Format_RGB32);
         m_view.render(&full);
         return shown == full;
@@ -121,6 +127,84 @@ TEST_F(RepaintPacingTest, TurningPacingOffPaintsWhatWasHeldBack) {
     m_view.AddSample(1200);             // held back for a second
     m_view.SetRepaintInterval(0ms);
     EXPECT_EVENTUALLY(ScreenShowsStore(), 200);
+}
+
+// Counts the paints that cover only part of a view: in scrolling mode, a frame whose pixels
+// were moved and whose edges alone were painted.
+class PartPaintCounter : public QObject {
+public:
+    explicit PartPaintCounter(QWidget* pWidget) : m_pWidget(pWidget) {
+        pWidget->installEventFilter(this);
+    }
+    int m_nPartPaints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::Paint &&
+            !(QRegion(m_pWidget->rect()) - static_cast<QPaintEvent*>(pEvent)->region()).isEmpty())
+            ++m_nPartPaints;
+        return false;
+    }
+
+private:
+    QWidget* m_pWidget;
+};
+
+TEST_F(RepaintPacingTest, ScrollingFramesThatMovePixelsShowWhatAFullPaintShows) {
+    struct Row {
+        const char* name;
+        int nZoomX;
+        std::vector<int> chunks;  // samples per frame, over and over
+    };
+    const Row rows[] = {
+        {"X 60: 5 samples move 3 pixels", 60, {5, 10, 3, 2, 25, 7, 1, 4, 5}},
+        {"X 200: each sample moves 2 pixels", 200, {1, 2, 3, 1, 9}},
+        {"X 10: 10 samples move 1 pixel", 10, {10, 20, 5, 5, 30, 3}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_view.SetRepaintInterval(0ms);
+        m_view.OnModeScroll();
+        if (!m_view.IsZoomX())
+            m_view.OnZoomX();
+        if (m_view.IsZoomY())
+            m_view.OnZoomY();
+        while (m_view.GetViewportExt().cx < row.nZoomX) m_view.OnZoomIn();
+        while (m_view.GetViewportExt().cx > row.nZoomX) m_view.OnZoomOut();
+        const int nCapacity = m_view.GetCapacity();
+        int n = 0;
+        const auto add = [&](int nCount) {
+            for (int i = 0; i < nCount; ++i, ++n)
+                m_view.AddSample(static_cast<WORD>((n * 37) % 1300 + (n % 7) * 90));
+        };
+        add(nCapacity + 11);
+        QCoreApplication::processEvents();
+
+        FakeTick tick;
+        m_view.SetRepaintInterval(16ms);
+        PartPaintCounter parts(&m_view);
+        int nFrames = 0;
+        // Twice round the ring, and a mode change on the way that rewinds the trace: the
+        // frame after it has nothing it may move.
+        while (n < 3 * nCapacity + 200) {
+            for (const int nChunk : row.chunks) {
+                if (nFrames == 20) {
+                    m_view.OnModePage();
+                    m_view.OnModeScroll();
+                }
+                tick.Advance(17);
+                add(nChunk);
+                QCoreApplication::processEvents();
+                ++nFrames;
+                // The frame as painted, against all of the view painted again where it is.
+                const QImage shown = ScreenImage();
+                m_view.repaint();
+                ASSERT_EQ(shown, ScreenImage())
+                    << "frame " << nFrames << ", " << nChunk << " samples";
+            }
+        }
+        EXPECT_GT(parts.m_nPartPaints, nFrames / 4) << nFrames << " frames";
+    }
 }
 
 }  // namespace
