@@ -90,6 +90,9 @@ private:
     }
 
     void OnShown(std::int64_t nNow) {
+        // A read's own handler may paint before this probe hears of the read: what the
+        // paint showed is what the view held when it painted.
+        OnReceived();
         m_paints.push_back(nNow);
         for (std::size_t i = 0; i < m_nUnshown; ++i)
             m_deliveries[m_deliveries.size() - 1 - i].nShownNs = nNow;

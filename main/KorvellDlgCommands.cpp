@@ -110,6 +110,7 @@ void CKorvellDlg::OnCommEvent() {
     } catch (const std::exception&) {
         // Goes back to the control; nothing is shown for an error inside the receive event.
     }
+    m_wave.EndOfSamples();
 }
 
 void CKorvellDlg::OnDeviceLost() {

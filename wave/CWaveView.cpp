@@ -111,16 +111,21 @@ void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
     const qint64 nSinceMs = static_cast<DWORD>(GetTickCount() - m_dwLastPaint);
     const qint64 nWaitMs = m_bPainted ? m_repaintInterval.count() - nSinceMs : 0;
     if (nWaitMs <= 0) {
-        // Due: queued, so it is painted once the whole serial read that asked has been
-        // handled, every sample it carried in the same frame.
-        m_repaintTimer.stop();
+        // Due: painted once the whole serial read that asked has been handled, every
+        // sample it carried in the same frame, by EndOfSamples or else by a timer that runs
+        // out at once. Unlike a posted event, the timer costs the event loop no wakeup.
         m_bRepaintDue = true;
-        QMetaObject::invokeMethod(this, &CWaveView::RepaintDeferred, Qt::QueuedConnection);
+        m_repaintTimer.start(0);
     } else if (!m_repaintTimer.isActive()) {
         // The stream's next read paints once the interval has passed, in the wakeup it
         // brings anyway; the timer, a little later, only catches a stream that went quiet.
         m_repaintTimer.start(static_cast<int>(nWaitMs + REPAINT_GRACE.count()));
     }
+}
+
+void CWaveView::EndOfSamples() {
+    if (m_bRepaintDue)
+        RepaintDeferred();
 }
 
 void CWaveView::RepaintDeferred() {

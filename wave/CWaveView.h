@@ -42,6 +42,9 @@ public:
     // when the interval since the last paint has passed. Zero (the default) repaints at
     // every request. Menu commands and size changes always repaint at once.
     void SetRepaintInterval(std::chrono::milliseconds interval);
+    // The caller has handed over every sample it has for now: a due repaint is painted here
+    // rather than by a later turn of the event loop.
+    void EndOfSamples();
 
     // Context-menu commands.
     void OnZoomIn();
@@ -126,7 +129,7 @@ private:
     bool m_bPainted = false;
     QTimer m_repaintTimer;
     QRect m_rcDeferred;          // what the samples since the last paint have invalidated
-    bool m_bRepaintDue = false;  // a repaint is posted: requests until it paints join it
+    bool m_bRepaintDue = false;  // a repaint is due: requests until it paints join it
     // How long after the interval a quiet stream's last samples wait for the timer; a
     // stream that keeps coming is painted by its own next read before that.
     static constexpr std::chrono::milliseconds REPAINT_GRACE{6};

@@ -94,6 +94,9 @@ void StreamProbe::OnReceived() {
 }
 
 void StreamProbe::OnShown(double dNow) {
+    // A read's own handler may paint before the probe hears of the read: what the paint
+    // showed is what the view held when it painted.
+    OnReceived();
     for (std::size_t i = 0; i < m_nUnshown; ++i) m_pending[m_pending.size() - 1 - i].dShown = dNow;
     m_nUnshown = 0;
 }
