@@ -72,7 +72,9 @@ void CWaveView::AddSample(WORD wSample) {
     m_bAddingSample = true;
     m_store.AddSample(wSample, ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
     m_bAddingSample = false;
-    ++m_nAddedSinceShown;
+    // Saturates: a view left unpainted for days must not wrap round to a count it may move by.
+    if (m_nAddedSinceShown < WAVE_MAX_SAMPLES)
+        ++m_nAddedSinceShown;
 }
 
 void CWaveView::RecalcCapacity() {
@@ -137,14 +139,17 @@ void CWaveView::RepaintDeferred() {
     // Painted and flushed here rather than posted: a posted repaint costs the event loop
     // a wakeup of its own.
     const QRegion rgnEdges = MoveShownFrame();
-    if (rgnEdges.isEmpty()) {
-        repaint(m_rcDeferred);
-    } else {
-        m_bMovedFrame = true;
-        repaint(rgnEdges);
-        m_bMovedFrame = false;
+    const bool bWhole = !rgnEdges.isEmpty() || m_rcDeferred.contains(rect());
+    m_bInFrame = true;
+    m_bFramePainted = false;
+    repaint(rgnEdges.isEmpty() ? QRegion(m_rcDeferred) : rgnEdges);
+    m_bInFrame = false;
+    // The window now shows the whole store as it is: the frame the next one may move.
+    if (bWhole && m_bFramePainted) {
         m_shown = CurrentFrame();
         m_nAddedSinceShown = 0;
+    } else {
+        m_shown.bKnown = false;
     }
     m_rcDeferred = QRect();
 }

@@ -91,7 +91,7 @@ private:
     // samples alone.
     void InvalidateAll();
 
-    // What a full paint drew from: while only samples arrive, a scrolling trace that has
+    // What a frame showed of the store: while only samples arrive, a scrolling trace that has
     // filled the view moves by whole pixels, so the next frame moves the shown pixels and
     // paints only the edges that differ.
     struct ShownFrame {
@@ -137,5 +137,6 @@ private:
     ShownFrame m_shown;
     int m_nAddedSinceShown = 0;    // samples added since m_shown was painted
     bool m_bAddingSample = false;  // the store's invalidations now come from a new sample
-    bool m_bMovedFrame = false;    // painting the edges of a moved frame
+    bool m_bInFrame = false;       // painting a paced frame
+    bool m_bFramePainted = false;  // the paced frame reached paintEvent
 };

@@ -28,13 +28,12 @@ void CWaveView::paintEvent(QPaintEvent* pEvent) {
         dc.setClipRect(rc);
         DrawTrace(dc, rc);
     }
-    // A paint of the whole view is the frame the next one may move.
-    if ((QRegion(rect()) - pEvent->region()).isEmpty()) {
-        m_shown = CurrentFrame();
-        m_nAddedSinceShown = 0;
-    } else if (!m_bMovedFrame) {
+    // Any other paint (an update, a grab into an image) leaves unknown what the window
+    // shows: the next frame is painted whole.
+    if (m_bInFrame)
+        m_bFramePainted = true;
+    else
         m_shown.bKnown = false;
-    }
 }
 
 void CWaveView::DrawTrace(QPainter& dc, const QRect& rcClip) {

@@ -183,6 +183,16 @@ TEST_F(RepaintPacingTest, ScrollingFramesThatMovePixelsShowWhatAFullPaintShows) 
         FakeTick tick;
         m_view.SetRepaintInterval(16ms);
         PartPaintCounter parts(&m_view);
+        const auto frame = [&](int nCount, bool bGrabHalfWay) {
+            add(nCount / 2);
+            // A grab paints into an image, not the window: the frame must not take it for
+            // what the window shows.
+            if (bGrabHalfWay)
+                m_view.grab();
+            tick.Advance(17);
+            add(nCount - nCount / 2);
+            QCoreApplication::processEvents();
+        };
         int nFrames = 0;
         // Twice round the ring, and a mode change on the way that rewinds the trace: the
         // frame after it has nothing it may move.
@@ -192,9 +202,8 @@ TEST_F(RepaintPacingTest, ScrollingFramesThatMovePixelsShowWhatAFullPaintShows) 
                     m_view.OnModePage();
                     m_view.OnModeScroll();
                 }
-                tick.Advance(17);
-                add(nChunk);
-                QCoreApplication::processEvents();
+                frame(1, false);  // a frame of its own to move from
+                frame(nChunk, nFrames % 5 == 4);
                 ++nFrames;
                 // The frame as painted, against all of the view painted again where it is.
                 const QImage shown = ScreenImage();
@@ -203,7 +212,8 @@ TEST_F(RepaintPacingTest, ScrollingFramesThatMovePixelsShowWhatAFullPaintShows) 
                     << "frame " << nFrames << ", " << nChunk << " samples";
             }
         }
-        EXPECT_GT(parts.m_nPartPaints, nFrames / 4) << nFrames << " frames";
+        // Most frames that may move do; the rest follow the rewind, until the ring is full.
+        EXPECT_GT(parts.m_nPartPaints, nFrames / 8) << nFrames << " frames";
     }
 }
 
