@@ -43,23 +43,8 @@ korvell="$PWD/$build/korvell"
 sim="$PWD/$build/korvell-sensor-sim"
 report="$PWD/$build/bench/korvell_display_report"
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for (( i=${#PIDS[@]}-1; i>=0; i-- )); do
-    kill "${PIDS[i]}" 2>/dev/null || true
-    wait "${PIDS[i]}" 2>/dev/null || true
-  done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$PWD/scripts/virtual-display.sh"
 die() { echo "bench-display: $*" >&2; exit 1; }
-# Polls a condition every 0.05 s for at most $1 seconds.
-wait_for() {
-  local limit=$(( $1 * 20 )); shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
 forget_pid() {
   local keep=() p
   for p in "${PIDS[@]}"; do [ "$p" = "$1" ] || keep+=("$p"); done
@@ -67,13 +52,7 @@ forget_pid() {
 }
 
 # One virtual display for every round; the program is what is measured, not the server.
-# -noreset: otherwise the server resets whenever its last client leaves (a window search that
-# found nothing yet), and a program connecting during the reset is refused.
-Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp -noreset 4>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-display_ready() { grep -q '^[0-9]' "$WORK/display" 2>/dev/null; }
-wait_for 20 display_ready || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }
-export DISPLAY=":$(head -1 "$WORK/display")"
+start_virtual_display
 export QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME || true
 

@@ -21,18 +21,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  # Last started first: the program goes before its display and its simulator.
-  for (( i=${#PIDS[@]}-1; i>=0; i-- )); do
-    kill "${PIDS[i]}" 2>/dev/null || true
-    wait "${PIDS[i]}" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$PWD/scripts/virtual-display.sh"
 
 # The simulator prints its pseudo-terminal's path as its first line.
 mkfifo "$WORK/sim.out"
@@ -53,22 +42,7 @@ fi
 # needs (the display, the window, the open port, the start frame at the simulator) with a
 # deadline, so a loaded machine is slower but not wrong.
 die() { echo "$*" >&2; exit 1; }
-# Polls a condition every 0.1 s for at most $1 seconds.
-wait_for() {
-  local limit=$(( $1 * 10 )); shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-
-# Xvfb picks a free display number itself and writes it once it accepts clients: no race with
-# another virtual display started at the same moment.
-# -noreset: otherwise the server resets whenever its last client leaves (a window search that
-# found nothing yet), and a program connecting during the reset is refused.
-Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp -noreset 4>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-PIDS+=($!)
-display_ready() { grep -q '^[0-9]' "$WORK/display" 2>/dev/null; }
-wait_for 20 display_ready || { cat "$WORK/xvfb.log" >&2; die "Xvfb did not start"; }
-export DISPLAY=":$(head -1 "$WORK/display")"
+start_virtual_display
 
 "$BUILD/korvell" --port "$PTY" &
 KPID=$!
