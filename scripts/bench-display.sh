@@ -138,9 +138,12 @@ run_round() {
   fi
   R_RSS=$(awk '/^VmHWM:/ {printf "%.1f", $2 / 1024}' /proc/"$kpid"/status)
 
-  # The simulator is frozen mid-stream, so the record of what it wrote is final: every valid
-  # reply in it must reach the window once the program has gone quiet.
-  kill -STOP "$simpid"
+  # The simulator is held mid-stream (it completes the frame in progress, then writes nothing),
+  # so its record of what it wrote is final: every valid reply in it must reach the window
+  # once the program has gone quiet.
+  kill -USR1 "$simpid"
+  held() { grep -q "holding" "$dir/sim.err"; }
+  wait_for 5 held || die "the simulator did not hold its stream"
   local last=-1 still=0 now
   for _ in $(seq 60); do
     sleep 0.25
@@ -149,18 +152,17 @@ run_round() {
     [ "$still" -ge 4 ] && break
     last=$now
   done
-  cp "$dir/timestamps" "$dir/timestamps.frozen" 2>/dev/null || : >"$dir/timestamps.frozen"
+  cp "$dir/timestamps" "$dir/timestamps.final" 2>/dev/null || : >"$dir/timestamps.final"
   for _ in 1 2 3; do click 954 496; wait_for 5 bash -c "! kill -0 $kpid 2>/dev/null" && break; done  # 退出
   kill "$kpid" 2>/dev/null || true
   wait "$kpid" 2>/dev/null || true
   forget_pid "$kpid"
-  kill -CONT "$simpid" 2>/dev/null || true
   kill "$simpid" 2>/dev/null || true
   wait "$simpid" 2>/dev/null || true
   forget_pid "$simpid"
   R_FIGURES=""
   if [ "$writes" -gt 0 ]; then
-    R_FIGURES=$("$report" "$dir/probe" "$dir/timestamps.frozen" "$warmup") ||
+    R_FIGURES=$("$report" "$dir/probe" "$dir/timestamps.final" "$warmup") ||
       die "no figures: $(cat "$dir/korvell.err")"
     case "$R_FIGURES" in "mode=$mode "*) ;; *) die "the window ran in the wrong mode: $R_FIGURES" ;; esac
   fi

@@ -187,6 +187,10 @@ int SimProcess::Stop(int nSignal, std::chrono::milliseconds timeout) {
     return ExitStatus();
 }
 
+bool SimProcess::Signal(int nSignal) {
+    return IsRunning() && kill(m_pid, nSignal) == 0;
+}
+
 void SimProcess::Kill() {
     if (m_pid <= 0 || m_nStatus != NOT_EXITED)
         return;

@@ -44,6 +44,8 @@ public:
     // Sends nSignal and waits for the exit; the exit status, or -1 when it did not exit
     // normally within the time (it is then killed).
     int Stop(int nSignal = SIGTERM, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Sends nSignal and leaves it running; false when it has exited.
+    bool Signal(int nSignal);
     // Gone at once, as a sensor losing its power: no counters, the line simply vanishes.
     void Kill();
     // Waits for an exit the simulator makes by itself (a dropped line); true once it has.

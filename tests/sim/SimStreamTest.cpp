@@ -120,6 +120,25 @@ TEST(SimStream, StopReplyEndsTheStream) {
     EXPECT_TRUE(sim.StaysQuiet(300ms));
 }
 
+// The record of what was sent names exactly the valid replies that arrived, in order.
+void ExpectRecordNamesWhatArrived(const SimProcess& sim) {
+    const auto sent = sim.SentLog();
+    std::vector<const ScannedReply*> valid;
+    for (const ScannedReply& r : sim.Scanner().Replies()) {
+        if (r.IsMeasurement())
+            valid.push_back(&r);
+    }
+    ASSERT_EQ(sent.size(), valid.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].nPressure, valid[i]->wPressure);
+        EXPECT_EQ(sent[i].nSample, valid[i]->wSample);
+        if (i > 0) {
+            EXPECT_GE(sent[i].nNs, sent[i - 1].nNs);
+        }
+    }
+}
+
 // Pressure of the data replies that follow the last reply of the given code.
 std::uint16_t PressureAfter(SimProcess& sim, unsigned char code, std::size_t nReplies) {
     std::size_t nFrom = 0;
@@ -191,23 +210,29 @@ TEST(SimStream, FaultsLoseNoValidFrame) {
     EXPECT_GT(stats["noise_bytes"], 0);
     EXPECT_GT(stats["bad_checksums"], 0);
     EXPECT_GT(sim.ReadsEndingMidFrame(), 0u) << "no frame was split across writes";
+    ExpectRecordNamesWhatArrived(sim);
+}
 
-    // The record of what was sent names exactly the valid replies that arrived, in order.
-    const auto sent = sim.SentLog();
-    std::vector<const ScannedReply*> valid;
-    for (const ScannedReply& r : scan.Replies()) {
-        if (r.byCode == '2' && r.bChecksumOk)
-            valid.push_back(&r);
-    }
-    ASSERT_EQ(sent.size(), valid.size());
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(sent[i].nPressure, valid[i]->wPressure);
-        EXPECT_EQ(sent[i].nSample, valid[i]->wSample);
-        if (i > 0) {
-            EXPECT_GE(sent[i].nNs, sent[i - 1].nNs);
-        }
-    }
+// Held mid-stream, the simulator completes the frame it cut and then writes nothing: its
+// record, read while it still runs, names exactly what the reader got, however the signal
+// fell between a write and its entry in the record.
+TEST(SimStream, HoldCompletesTheFrameAndLeavesTheRecordFinal) {
+    SimProcess sim({"--rate", "2844", "--writes-per-second", "1400", "--split"});
+    ASSERT_TRUE(sim.IsOpen());
+    ASSERT_TRUE(sim.Send(CommandFrame('2')));
+    ASSERT_TRUE(sim.ReadUntil([&] { return sim.Scanner().Count('2') >= 300; }, 3s));
+    ASSERT_TRUE(sim.Signal(SIGUSR1));
+    ASSERT_TRUE(sim.ReadUntil([&] { return sim.Stderr().find("holding") != std::string::npos; },
+                              2s));
+    bool bQuiet = false;
+    for (int i = 0; i < 10 && !bQuiet; ++i) bQuiet = sim.StaysQuiet(300ms);
+    ASSERT_TRUE(bQuiet) << "still writing while held";
+    EXPECT_TRUE(sim.IsRunning());
+    EXPECT_EQ(sim.Scanner().Waiting(), 0u) << "a frame was left cut";
+    ExpectRecordNamesWhatArrived(sim);
+    // Commands are still read, and still nothing is written.
+    ASSERT_TRUE(sim.Send(CommandFrame('1')));
+    EXPECT_TRUE(sim.StaysQuiet(300ms));
 }
 
 // A reader a second behind: one write of a second's output is more than a pseudo-terminal

@@ -245,6 +245,8 @@ const char* UsageText() {
            "Each command frame received is written to standard error in hex, one line each\n"
            "(\"F0 2F 01 32\"), with \" (ignored)\" after it when --ignore passed it over.\n"
            "SIGINT and SIGTERM end it with status 0; the counters go to standard error.\n"
+           "SIGUSR1 makes it finish the frame in progress and then write nothing more, the\n"
+           "line left open, so the --timestamps-file record is final.\n"
            "Counters: replies_sent (all reply frames written whole), data_replies_sent,\n"
            "valid_replies_sent (data replies whose checksum holds: the measurements a reader\n"
            "should deliver), bad_checksums, noise_bytes, bytes_written, commands_received,\n"

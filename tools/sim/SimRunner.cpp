@@ -45,8 +45,16 @@ SimRunner::SimRunner(const SimOptions& opt, SimLine& line, double dNow)
       m_dDropAt(opt.dDropAfter >= 0 ? dNow + opt.dDropAfter
                                     : std::numeric_limits<double>::infinity()) {}
 
-int SimRunner::Run(const volatile std::sig_atomic_t* pStop, const sigset_t& waitMask) {
+int SimRunner::Run(const volatile std::sig_atomic_t* pStop,
+                   const volatile std::sig_atomic_t* pHold, const sigset_t& waitMask) {
     while (!*pStop) {
+        if (*pHold && !m_bHeld) {
+            FinishFrame();
+            if (m_pReplyLog)
+                m_pReplyLog->Flush();
+            m_bHeld = true;
+            std::fprintf(stderr, "korvell-sensor-sim: holding: nothing more is written\n");
+        }
         double now = MonoNow();
         if (now >= m_dDropAt) {
             // An unplugged sensor: the line goes mid-frame if need be.
@@ -55,7 +63,7 @@ int SimRunner::Run(const volatile std::sig_atomic_t* pStop, const sigset_t& wait
         }
         // Idle (no stream, nothing waiting) means sleeping until a command comes.
         double wake = m_dDropAt;
-        if (m_pacer.IsStreaming() || m_queue.Size() > 0)
+        if (!m_bHeld && (m_pacer.IsStreaming() || m_queue.Size() > 0))
             wake = std::min(wake, m_pacer.NextTick(now));
         const timespec timeout = ToTimespec(wake - now);
         // POLLOUT only after the line itself refused bytes: waiting on the line's budget that
@@ -77,6 +85,8 @@ int SimRunner::Run(const volatile std::sig_atomic_t* pStop, const sigset_t& wait
                 return 1;
             }
         }
+        if (m_bHeld)
+            continue;
         QueueDueReplies(now);
         if (!Flush(now)) {
             std::fprintf(stderr, "korvell-sensor-sim: the line was lost\n");

@@ -19,10 +19,13 @@ class SimRunner {
 public:
     SimRunner(const SimOptions& opt, SimLine& line, double dNow);
 
-    // Runs until *pStop turns non-zero, the line drops on request, or the line is lost.
-    // Signals that set *pStop must be blocked on entry; they are let in only while waiting.
+    // Runs until *pStop turns non-zero, the line drops on request, or the line is lost. Once
+    // *pHold turns non-zero it finishes the frame in progress and then writes nothing more,
+    // the line left open: the record of what it wrote is then final. Signals that set either
+    // flag must be blocked on entry; they are let in only while waiting.
     // Returns the exit status: 0, or 1 when the line was lost.
-    int Run(const volatile std::sig_atomic_t* pStop, const sigset_t& waitMask);
+    int Run(const volatile std::sig_atomic_t* pStop, const volatile std::sig_atomic_t* pHold,
+            const sigset_t& waitMask);
 
     const SimCounters& Counters() const { return m_counters; }
     void SetReplyLog(ReplyLog* pLog) { m_pReplyLog = pLog; }
@@ -55,4 +58,5 @@ private:
     ReplaySource* m_pReplay = nullptr;
     bool m_bReplayKeepsRate = false;
     bool m_bLineFull = false;  // the last write was cut short by the line, not by its pace
+    bool m_bHeld = false;
 };

@@ -16,27 +16,32 @@
 namespace {
 
 volatile std::sig_atomic_t g_nStop = 0;
+volatile std::sig_atomic_t g_nHold = 0;
 
 void OnStopSignal(int) {
     g_nStop = 1;
 }
 
-// SIGINT and SIGTERM are held back except while the loop waits, so a signal can never slip in
-// between the check of the flag and the wait.
+void OnHoldSignal(int) {
+    g_nHold = 1;
+}
+
+// SIGINT, SIGTERM and SIGUSR1 are held back except while the loop waits, so a signal can never
+// slip in between the check of a flag and the wait, nor between a write and its record.
 void InstallSignals(sigset_t& waitMask) {
     sigset_t block;
     sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
+    for (const int nSignal : {SIGINT, SIGTERM, SIGUSR1}) sigaddset(&block, nSignal);
     sigprocmask(SIG_BLOCK, &block, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
+    for (const int nSignal : {SIGINT, SIGTERM, SIGUSR1}) sigdelset(&waitMask, nSignal);
 
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_handler = OnHoldSignal;
+    sigaction(SIGUSR1, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
@@ -100,7 +105,7 @@ int main(int argc, char** argv) {
     runner.SetReplyLog(&replyLog);
     if (!opt.strReplay.empty())
         runner.SetReplay(&replay, opt.bRateGiven);
-    const int status = runner.Run(&g_nStop, waitMask);
+    const int status = runner.Run(&g_nStop, &g_nHold, waitMask);
     line.Close();
 
     PrintCounters(runner.Counters(), stderr);
