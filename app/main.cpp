@@ -15,6 +15,20 @@
 #include "QuitSignals.h"
 #include "UiLanguage.h"
 
+namespace {
+
+// On X11 the toolkit hands the window's pixels to the server through shared memory by default,
+// and then, before painting again over pixels it handed over, waits a round trip for the
+// server to have read them: once per waveform frame, since each frame paints over the last
+// one's newest columns. Sent over the connection instead, a frame's strip costs a write and no
+// wait. KORVELL_MITSHM=1 keeps shared memory.
+void UseSocketImageTransfer() {
+    if (qEnvironmentVariable("KORVELL_MITSHM") != QLatin1String("1"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVELL_VERSION));
     CommandLineResult cmd;
@@ -54,6 +68,7 @@ int main(int argc, char* argv[]) {
     for (QByteArray& arg : qtArgBytes) qtArgv.push_back(arg.data());
     qtArgv.push_back(nullptr);
     int nQtArgc = static_cast<int>(qtArgBytes.size());
+    UseSocketImageTransfer();
     CProbedApplication app(nQtArgc, qtArgv.data());  // a plain QApplication unless a probe is asked for
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVELL_APP_ID));
     InstallQuitSignals();
