@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
@@ -168,6 +169,9 @@ QString OpenFailedMessage(const QString& strPort, const QString& strPath,
 CMSComm::CMSComm(QObject* parent) : QObject(parent) {
     connect(&m_port, &QSerialPort::readyRead, this, &CMSComm::OnReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &CMSComm::OnErrorOccurred);
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_holdTimer, &QTimer::timeout, this, &CMSComm::EndHold);
 }
 
 CMSComm::~CMSComm() {
@@ -369,6 +373,7 @@ void CMSComm::OpenPort() {
 }
 
 void CMSComm::ClosePort() {
+    m_holdTimer.stop();
     if (!m_port.isOpen())
         return;
     // The stop frame written as the window closes must still reach the sensor.
@@ -463,6 +468,39 @@ void CMSComm::ResumeReading() {
     m_port.peek(&byte, 1);
     if (m_port.bytesAvailable() > 0)
         RaiseReceiveEvent();
+}
+
+namespace {
+
+// QSerialPort watches its descriptor with a read notifier of its own, a child of the port,
+// and turns it on again whenever it is read; turning it off is the one way to leave the
+// data waiting in the line without a wakeup for each arrival.
+QSocketNotifier* FindReadNotifier(QSerialPort& port) {
+    const auto notifiers = port.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly);
+    for (QSocketNotifier* pNotifier : notifiers) {
+        if (pNotifier->type() == QSocketNotifier::Read && pNotifier->socket() == port.handle())
+            return pNotifier;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CMSComm::HoldReceiveFor(std::chrono::milliseconds period) {
+    if (period.count() <= 0 || !m_port.isOpen())
+        return;
+    QSocketNotifier* pNotifier = FindReadNotifier(m_port);
+    if (pNotifier == nullptr || !pNotifier->isEnabled())
+        return;
+    pNotifier->setEnabled(false);
+    m_holdTimer.start(period);
+}
+
+void CMSComm::EndHold() {
+    if (!m_port.isOpen())
+        return;
+    if (QSocketNotifier* pNotifier = FindReadNotifier(m_port))
+        pNotifier->setEnabled(true);
 }
 
 void CMSComm::RaiseOnComm() {

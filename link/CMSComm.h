@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 
 #include "CommControl.h"
 #include "CommError.h"
@@ -73,6 +75,12 @@ public:
     bool GetDTREnable() const { return m_bDTREnable; }
     bool GetRTSEnable() const { return m_bRTSEnable; }
 
+    // Holds the receive events back for the given time, so a stream of many small reads
+    // costs one wakeup per hold instead of one per read: what arrives meanwhile waits in the
+    // line's own buffer and comes with the first event after it. Reading (GetInput) ends the
+    // hold early; a time of zero or less holds nothing.
+    void HoldReceiveFor(std::chrono::milliseconds period);
+
 signals:
     void OnComm();
 
@@ -94,6 +102,8 @@ private:
     // After a read error that was no loss: watch the port again, deliver what waits.
     void ResumeReading();
     void RaiseOnComm();
+    // Watches the line for data again once a hold is over.
+    void EndHold();
     void OpenPort();
     void ClosePort();
     void ApplySettings(const LineSettings& settings);
@@ -117,4 +127,5 @@ private:
     short m_nCommEvent = 0;
     unsigned m_nSession = 0;     // counts openings, so a stale device-lost notice is dropped
     int m_nTransientErrors = 0;  // read errors since data last arrived
+    QTimer m_holdTimer;
 };

@@ -111,6 +111,9 @@ void CKorvellDlg::OnCommEvent() {
         // Goes back to the control; nothing is shown for an error inside the receive event.
     }
     m_wave.EndOfSamples();
+    // What the line brings until just before the waveform's next frame could not be shown
+    // sooner: many small reads until then wait in the line and come as one.
+    m_comm.HoldReceiveFor(m_wave.ReadHold());
 }
 
 void CKorvellDlg::OnDeviceLost() {

@@ -1,6 +1,7 @@
 #include "CWaveView.h"
 
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "DialogBuilder.h"
 #include "WaveMapping.h"
@@ -126,8 +127,17 @@ void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
 }
 
 void CWaveView::EndOfSamples() {
+    ++m_nReadsSinceFrame;
     if (m_bRepaintDue)
         RepaintDeferred();
+}
+
+std::chrono::milliseconds CWaveView::ReadHold() const {
+    if (m_repaintInterval.count() <= 0 || !m_bPainted || m_nReadsInLastFrame < READ_HOLD_MIN_READS)
+        return std::chrono::milliseconds(0);
+    const qint64 nSinceMs = static_cast<DWORD>(GetTickCount() - m_dwLastPaint);
+    return std::chrono::milliseconds(std::max<qint64>(
+        m_repaintInterval.count() - READ_HOLD_LEAD.count() - nSinceMs, 0));
 }
 
 void CWaveView::RepaintDeferred() {
@@ -136,6 +146,8 @@ void CWaveView::RepaintDeferred() {
     if (m_rcDeferred.isEmpty())
         return;
     emit AboutToRepaint();
+    m_nReadsInLastFrame = m_nReadsSinceFrame;
+    m_nReadsSinceFrame = 0;
     // Painted and flushed here rather than posted: a posted repaint costs the event loop
     // a wakeup of its own.
     const QRegion rgnEdges = MoveShownFrame();

@@ -45,6 +45,10 @@ public:
     // The caller has handed over every sample it has for now: a due repaint is painted here
     // rather than by a later turn of the event loop.
     void EndOfSamples();
+    // How long the caller's reads may wait without delaying a frame: until a little before
+    // the next one is due. Zero unless the last frame took many reads (EndOfSamples calls):
+    // a hold costs wakeups of its own, which only many small reads repay.
+    std::chrono::milliseconds ReadHold() const;
 
     // Context-menu commands.
     void OnZoomIn();
@@ -133,6 +137,13 @@ private:
     // How long after the interval a quiet stream's last samples wait for the timer; a
     // stream that keeps coming is painted by its own next read before that.
     static constexpr std::chrono::milliseconds REPAINT_GRACE{6};
+
+    int m_nReadsSinceFrame = 0;
+    int m_nReadsInLastFrame = 0;
+    // Reads a frame must have taken before the next reads are held, and how long before the
+    // frame is due a hold ends, so the frame's own reads come as they would.
+    static constexpr int READ_HOLD_MIN_READS = 4;
+    static constexpr std::chrono::milliseconds READ_HOLD_LEAD{4};
 
     ShownFrame m_shown;
     int m_nAddedSinceShown = 0;    // samples added since m_shown was painted

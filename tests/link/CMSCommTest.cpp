@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -106,6 +107,38 @@ TEST_F(CMSCommTest, AllByteValuesPassBothWays) {
     received.resize(256);
     EXPECT_EQ(received, bytes);
     EXPECT_EQ(comm.GetInBufferCount(), 0);
+}
+
+// A hold keeps what arrives in the line, however many writes bring it, and hands it over in
+// one event once the time is up; a read ends it at once.
+TEST_F(CMSCommTest, HeldReceiveEventsComeAsOneWhenTheHoldEnds) {
+    CMSComm comm;
+    Open(comm);
+    QSignalSpy events(&comm, &CMSComm::OnComm);
+    Bytes received(64);
+    ASSERT_TRUE(m_pty.Write({1}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() == 1; }, WAIT_MS));
+    ASSERT_EQ(comm.GetInput(received.data(), 64), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    comm.HoldReceiveFor(400ms);
+    for (unsigned char b = 2; b <= 6; ++b) {
+        ASSERT_TRUE(m_pty.Write({b}));
+        EXPECT_FALSE(QTest::qWaitFor([&] { return events.count() > 1; }, 30));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() > 1; }, WAIT_MS));
+    EXPECT_GE(clock.elapsed(), 390);
+    EXPECT_EQ(events.count(), 2);
+    ASSERT_EQ(comm.GetInput(received.data(), 64), 5);
+    EXPECT_EQ(Bytes(received.begin(), received.begin() + 5), (Bytes{2, 3, 4, 5, 6}));
+
+    clock.restart();
+    comm.HoldReceiveFor(10s);
+    ASSERT_TRUE(m_pty.Write({7}));
+    EXPECT_EQ(comm.GetInput(received.data(), 64), 0);  // nothing read yet: the read ends the hold
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() > 2; }, WAIT_MS));
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(CMSCommTest, RThresholdZeroRaisesNoEvent) {

@@ -109,6 +109,44 @@ TEST_F(RepaintPacingTest, FirstSampleAfterQuietIntervalPaintsAtOnce) {
     EXPECT_TRUE(ScreenShowsStore());
 }
 
+// Reads are held only after a frame that took many of them, and never up to the next frame.
+TEST_F(RepaintPacingTest, ReadsAreHeldOnlyWhenManyCameToAFrame) {
+    struct Row {
+        const char* name;
+        int nReadsPerFrame;
+        std::chrono::milliseconds hold;  // right after the frame
+    };
+    const Row rows[] = {
+        {"one read a frame: no hold", 1, 0ms},
+        {"three reads a frame: no hold", 3, 0ms},
+        {"eight reads a frame: held until 4 ms before the next", 8, 12ms},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeTick tick;
+        m_view.SetRepaintInterval(16ms);
+        m_view.repaint();  // the latest paint is now
+        PaintCounter paints(&m_view);
+        // A frame's worth of reads, the last one after the interval paints it; then one more
+        // such frame, so the count is the latest frame's.
+        for (int nFrame = 0; nFrame < 2; ++nFrame) {
+            for (int i = 0; i < row.nReadsPerFrame; ++i) {
+                tick.Advance(i + 1 == row.nReadsPerFrame ? 17 : 0);
+                m_view.AddSample(static_cast<WORD>(100 * i));
+                m_view.EndOfSamples();
+            }
+        }
+        ASSERT_EQ(paints.m_nPaints, 2);
+        EXPECT_EQ(m_view.ReadHold(), row.hold);
+        tick.Advance(10);
+        EXPECT_EQ(m_view.ReadHold(), row.hold.count() > 0 ? 2ms : 0ms);
+        tick.Advance(5);
+        EXPECT_EQ(m_view.ReadHold(), 0ms);
+    }
+    m_view.SetRepaintInterval(0ms);
+    EXPECT_EQ(m_view.ReadHold(), 0ms);
+}
+
 TEST_F(RepaintPacingTest, ZeroIntervalRepaintsAtEveryRequest) {
     m_view.SetRepaintInterval(0ms);
     PaintCounter paints(&m_view);
