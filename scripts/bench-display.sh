@@ -13,6 +13,10 @@
 #     --rounds   CPU rounds per row (default 5)
 #     --smoke    one short round of two rows, no targets: checks the benchmark runs (CI)
 #   KORVELL_BUILD=build-x scripts/bench-display.sh   (build tree, default build)
+#   KORVELL_BENCH_ROWS="scroll 100 3.5 500,page 0 0.2 0" scripts/bench-display.sh
+#              only these rows: mode, writes/s, CPU target %, system-call target (0: none)
+#   KORVELL_MITSHM=1 scripts/bench-display.sh   (the program sends its pixels through shared
+#              memory, the toolkit's default, instead of over the X connection)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -183,6 +187,7 @@ if [ "$smoke" = 1 ]; then
   ROWS=("page 100 0 0" "scroll 100 0 0")
 else
   ROWS=("page 100 2.5 500" "scroll 100 3.5 500" "page 1400 6 0" "scroll 1400 6 0" "page 0 0.2 0")
+  [ -n "${KORVELL_BENCH_ROWS:-}" ] && IFS=, read -ra ROWS <<<"$KORVELL_BENCH_ROWS"
 fi
 status=0
 lines=()

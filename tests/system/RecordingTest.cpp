@@ -6,11 +6,14 @@
 #include <sys/resource.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -138,6 +141,45 @@ protected:
     std::unique_ptr<CKorvellDlg> m_dlg;
     std::vector<MessageBoxCall> m_boxes;
 };
+
+// The line rate cut into 1,400 writes a second, as a USB adapter hands it over: many reads to a
+// frame, so the reads between frames are held in the line and come as one. Nothing is lost,
+// repeated or reordered on the way.
+TEST_F(RecordingTest, ReadsHeldBetweenFramesLoseNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--rate", "2844", "--writes-per-second", "1400", "--noise",
+                                      "0.02", "--bad-checksum", "0.02", "--split"}));
+    const QString ts = QString::fromStdString(m_sim.TimestampsPath());
+    ASSERT_NO_FATAL_FAILURE(CreateWindow(m_strFolder));
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    // An event loop of its own, as the program runs: a waiting helper's sleeps between checks
+    // would let the writes pile up into few reads.
+    QSignalSpy events(&m_dlg->GetComm(), &CMSComm::OnComm);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (m_dlg->GetRecorder().RowCount() >= 6000)
+            loop.quit();
+    });
+    check.start(20);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_GE(m_dlg->GetRecorder().RowCount(), 6000);
+    const int nEvents = events.count();
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    m_sim.Stop();
+    m_dlg->GetRecorder().FinishExports();
+    EXPECT_TRUE(m_boxes.empty());
+
+    const QStringList csvs = Recordings(m_strFolder, "csv");
+    ASSERT_EQ(csvs.size(), 1);
+    const std::vector<Measurement> rows = PlainCsvRows(QDir(m_strFolder).filePath(csvs[0]));
+    const std::vector<Measurement> sent = SentRows(ts);
+    ASSERT_GE(sent.size(), 6000u);
+    ASSERT_EQ(rows.size(), sent.size());
+    EXPECT_TRUE(rows == sent) << "the same measurements in the same order";
+    // A write carries two replies: a read for each write would be one event per two rows.
+    EXPECT_LT(nEvents, static_cast<int>(rows.size()) / 4) << "the reads were not held";
+}
 
 // About ten seconds of the line rate with noise, bad checksums and split frames.
 TEST_F(RecordingTest, EveryValidReplyOnceInOrderInTheCsvAndTheEdf) {
