@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 #include <algorithm>
+#include <climits>
 
 #include "DialogBuilder.h"
 #include "WaveMapping.h"
@@ -150,15 +151,19 @@ void CWaveView::RepaintDeferred() {
     m_nReadsSinceFrame = 0;
     // Painted and flushed here rather than posted: a posted repaint costs the event loop
     // a wakeup of its own.
-    const QRegion rgnEdges = MoveShownFrame();
-    const bool bWhole = !rgnEdges.isEmpty() || m_rcDeferred.contains(rect());
+    QRegion rgnPart = MoveShownFrame();
+    const QRect rcRows = CurrentFrame().bScroll ? TraceRows() : QRect();
+    if (rgnPart.isEmpty())
+        rgnPart = ChangedTraceRows(rcRows);
+    const bool bWhole = !rgnPart.isEmpty() || m_rcDeferred.contains(rect());
     m_bInFrame = true;
     m_bFramePainted = false;
-    repaint(rgnEdges.isEmpty() ? QRegion(m_rcDeferred) : rgnEdges);
+    repaint(rgnPart.isEmpty() ? QRegion(m_rcDeferred) : rgnPart);
     m_bInFrame = false;
-    // The window now shows the whole store as it is: the frame the next one may move.
+    // The window now shows the whole store as it is: the frame the next one may build on.
     if (bWhole && m_bFramePainted) {
         m_shown = CurrentFrame();
+        m_rcShownRows = rcRows;
         m_nAddedSinceShown = 0;
     } else {
         m_shown.bKnown = false;
@@ -208,6 +213,32 @@ QRegion CWaveView::MoveShownFrame() {
     scroll(-dx, 0);
     return QRegion(0, 0, nLeftWidth, height()) +
            QRegion(nRightStart, 0, width() - nRightStart, height());
+}
+
+QRect CWaveView::TraceRows() const {
+    const WaveTraceRuns runs = m_store.GetTraceRuns();
+    const int nPoints = runs.Points();
+    if (nPoints < 2)
+        return QRect();
+    const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
+    int nTop = INT_MAX;
+    int nBottom = INT_MIN;
+    for (int i = 0; i < nPoints; ++i) {
+        const int y = mapping.LPtoDPY(m_store.GetSample(runs.IndexAt(i)));
+        nTop = std::min(nTop, y);
+        nBottom = std::max(nBottom, y);
+    }
+    // A line's pixels, its square caps included, lie within a pixel of its end points' rows;
+    // one more is spare.
+    return QRect(0, nTop - ROWS_MARGIN, width(), nBottom - nTop + 1 + 2 * ROWS_MARGIN) & rect();
+}
+
+QRect CWaveView::ChangedTraceRows(const QRect& rcNow) const {
+    const ShownFrame now = CurrentFrame();
+    if (!m_shown.bKnown || !(now == m_shown) || !now.bScroll)
+        return QRect();
+    const QRect rcRows = rcNow | m_rcShownRows;
+    return rcRows.height() < height() ? rcRows : QRect();
 }
 
 bool CWaveView::OnCommand(int nID) {

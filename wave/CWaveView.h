@@ -112,6 +112,12 @@ private:
     // Moves the shown pixels for the samples added since the shown frame and returns the
     // edges still to paint; empty when a full repaint is needed instead.
     QRegion MoveShownFrame();
+    // The rows the trace of the store covers, every column wide; empty with no line to draw.
+    QRect TraceRows() const;
+    // For a scrolling frame that cannot move: the rows where the shown trace was or the new
+    // one will be, since every other row is background in both. Empty when that is all rows
+    // or a full repaint is needed instead.
+    QRect ChangedTraceRows(const QRect& rcNow) const;
 
     bool m_bZoomX = false;
     bool m_bZoomY = true;
@@ -145,7 +151,9 @@ private:
     static constexpr int READ_HOLD_MIN_READS = 4;
     static constexpr std::chrono::milliseconds READ_HOLD_LEAD{4};
 
+    static constexpr int ROWS_MARGIN = 2;
     ShownFrame m_shown;
+    QRect m_rcShownRows;  // TraceRows() of m_shown
     int m_nAddedSinceShown = 0;    // samples added since m_shown was painted
     bool m_bAddingSample = false;  // the store's invalidations now come from a new sample
     bool m_bInFrame = false;       // painting a paced frame

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "CWaveView.h"
@@ -188,16 +189,34 @@ private:
     QWidget* m_pWidget;
 };
 
-TEST_F(RepaintPacingTest, ScrollingFramesThatMovePixelsShowWhatAFullPaintShows) {
+// A jagged signal: lines from top to bottom all over the view.
+WORD Jagged(int n) {
+    return static_cast<WORD>((n * 37) % 1300 + (n % 7) * 90);
+}
+
+// A smooth pulse over the middle rows, a step now and then.
+WORD Pulse(int n) {
+    const double dPhase = n * 0.021;
+    return static_cast<WORD>(650 + 380 * std::sin(dPhase) + 120 * std::sin(3 * dPhase) +
+                             (n % 97 == 0 ? 200 : 0));
+}
+
+// Scrolling frames painted in part: those that move the shown pixels and paint the edges, and
+// those that paint only the rows where the trace was or now is.
+TEST_F(RepaintPacingTest, ScrollingFramesPaintedInPartShowWhatAFullPaintShows) {
     struct Row {
         const char* name;
         int nZoomX;
         std::vector<int> chunks;  // samples per frame, over and over
+        WORD (*signal)(int n);
     };
     const Row rows[] = {
-        {"X 60: 5 samples move 3 pixels", 60, {5, 10, 3, 2, 25, 7, 1, 4, 5}},
-        {"X 200: each sample moves 2 pixels", 200, {1, 2, 3, 1, 9}},
-        {"X 10: 10 samples move 1 pixel", 10, {10, 20, 5, 5, 30, 3}},
+        {"X 60: 5 samples move 3 pixels", 60, {5, 10, 3, 2, 25, 7, 1, 4, 5}, Jagged},
+        {"X 200: each sample moves 2 pixels", 200, {1, 2, 3, 1, 9}, Jagged},
+        {"X 10: 10 samples move 1 pixel", 10, {10, 20, 5, 5, 30, 3}, Jagged},
+        {"X 60, a pulse: frames that cannot move paint the trace's rows", 60, {56, 57, 7, 13},
+         Pulse},
+        {"X 85, a pulse", 85, {3, 19, 40, 7}, Pulse},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -213,7 +232,7 @@ TEST_F(RepaintPacingTest, ScrollingFramesThatMovePixelsShowWhatAFullPaintShows) 
         int n = 0;
         const auto add = [&](int nCount) {
             for (int i = 0; i < nCount; ++i, ++n)
-                m_view.AddSample(static_cast<WORD>((n * 37) % 1300 + (n % 7) * 90));
+                m_view.AddSample(row.signal(n));
         };
         add(nCapacity + 11);
         QCoreApplication::processEvents();
@@ -250,7 +269,7 @@ TEST_F(RepaintPacingTest, ScrollingFramesThatMovePixelsShowWhatAFullPaintShows) 
                     << "frame " << nFrames << ", " << nChunk << " samples";
             }
         }
-        // Most frames that may move do; the rest follow the rewind, until the ring is full.
+        // Most frames are painted in part; the rest follow the rewind, until the ring is full.
         EXPECT_GT(parts.m_nPartPaints, nFrames / 8) << nFrames << " frames";
     }
 }
