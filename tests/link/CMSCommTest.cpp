@@ -122,13 +122,14 @@ TEST_F(CMSCommTest, HeldReceiveEventsComeAsOneWhenTheHoldEnds) {
 
     QElapsedTimer clock;
     clock.start();
-    comm.HoldReceiveFor(400ms);
+    // Long enough that a loaded machine still writes all five within it.
+    comm.HoldReceiveFor(1000ms);
     for (unsigned char b = 2; b <= 6; ++b) {
         ASSERT_TRUE(m_pty.Write({b}));
         EXPECT_FALSE(QTest::qWaitFor([&] { return events.count() > 1; }, 30));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() > 1; }, WAIT_MS));
-    EXPECT_GE(clock.elapsed(), 390);
+    EXPECT_GE(clock.elapsed(), 990);
     EXPECT_EQ(events.count(), 2);
     ASSERT_EQ(comm.GetInput(received.data(), 64), 5);
     EXPECT_EQ(Bytes(received.begin(), received.begin() + 5), (Bytes{2, 3, 4, 5, 6}));
