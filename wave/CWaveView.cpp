@@ -152,7 +152,7 @@ void CWaveView::RepaintDeferred() {
     // Painted and flushed here rather than posted: a posted repaint costs the event loop
     // a wakeup of its own.
     QRegion rgnPart = MoveShownFrame();
-    const QRect rcRows = CurrentFrame().bScroll ? TraceRows() : QRect();
+    const QRect rcRows = m_store.IsScrollMode() ? TraceRows() : QRect();
     if (rgnPart.isEmpty())
         rgnPart = ChangedTraceRows(rcRows);
     const bool bWhole = !rgnPart.isEmpty() || m_rcDeferred.contains(rect());

@@ -127,6 +127,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Command(IDC_STOP));
         ASSERT_EVENTUALLY(!m_dlg->GetRecorder().IsRecording(), WAIT_MS);
     }
+    // Stops the observation and the sensor, lets the EDF+ step finish and gives the one CSV the
+    // observation wrote; no message box on the way.
+    void StopAndTakeTheCsv(QString& csv) {
+        ASSERT_NO_FATAL_FAILURE(Stop());
+        m_sim.Stop();
+        m_dlg->GetRecorder().FinishExports();
+        EXPECT_TRUE(m_boxes.empty());
+        const QStringList csvs = Recordings(m_strFolder, "csv");
+        ASSERT_EQ(csvs.size(), 1);
+        csv = QDir(m_strFolder).filePath(csvs[0]);
+    }
     // The waveform keeps moving: measurements still arrive.
     void ExpectStreaming() {
         const CWaveView& view = m_dlg->GetWaveView();
@@ -165,14 +176,9 @@ TEST_F(RecordingTest, ReadsHeldBetweenFramesLoseNothing) {
     loop.exec();
     ASSERT_GE(m_dlg->GetRecorder().RowCount(), 6000);
     const int nEvents = events.count();
-    ASSERT_NO_FATAL_FAILURE(Stop());
-    m_sim.Stop();
-    m_dlg->GetRecorder().FinishExports();
-    EXPECT_TRUE(m_boxes.empty());
-
-    const QStringList csvs = Recordings(m_strFolder, "csv");
-    ASSERT_EQ(csvs.size(), 1);
-    const std::vector<Measurement> rows = PlainCsvRows(QDir(m_strFolder).filePath(csvs[0]));
+    QString csv;
+    ASSERT_NO_FATAL_FAILURE(StopAndTakeTheCsv(csv));
+    const std::vector<Measurement> rows = PlainCsvRows(csv);
     const std::vector<Measurement> sent = SentRows(ts);
     ASSERT_GE(sent.size(), 6000u);
     ASSERT_EQ(rows.size(), sent.size());
@@ -190,14 +196,8 @@ TEST_F(RecordingTest, EveryValidReplyOnceInOrderInTheCsvAndTheEdf) {
     ASSERT_NO_FATAL_FAILURE(OpenAndStart());
     ASSERT_NO_FATAL_FAILURE(Command(IDC_CALIBRATE));
     ASSERT_EVENTUALLY(m_dlg->GetRecorder().RowCount() >= 25000, 40000);
-    ASSERT_NO_FATAL_FAILURE(Stop());
-    m_sim.Stop();
-    m_dlg->GetRecorder().FinishExports();
-    EXPECT_TRUE(m_boxes.empty());
-
-    const QStringList csvs = Recordings(m_strFolder, "csv");
-    ASSERT_EQ(csvs.size(), 1);
-    const QString csv = QDir(m_strFolder).filePath(csvs[0]);
+    QString csv;
+    ASSERT_NO_FATAL_FAILURE(StopAndTakeTheCsv(csv));
     QStringList events;
     const std::vector<Measurement> rows = PlainCsvRows(csv, &events);
     const std::vector<Measurement> sent = SentRows(ts);
