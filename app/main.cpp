@@ -9,6 +9,7 @@
 #include "CKorvellApp.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
+#include "DisplayConnection.h"
 #include "DisplayProbe.h"
 #include "ExportEdfCommand.h"
 #include "KorvellVersion.h"
@@ -26,6 +27,11 @@ void UseSocketImageTransfer() {
     if (qEnvironmentVariable("KORVELL_MITSHM") != QLatin1String("1"))
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
+
+// What the X connection may hold unread: a whole scrolling frame of the waveform (about 1.6 MB)
+// then goes out in one write. With the system's default (about 208 KiB) it took six, each
+// waiting for the server to read the last.
+constexpr int DISPLAY_SEND_BUFFER = 2 * 1024 * 1024;
 
 }  // namespace
 
@@ -72,6 +78,7 @@ int main(int argc, char* argv[]) {
     CProbedApplication app(nQtArgc, qtArgv.data());  // a plain QApplication unless a probe is asked for
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVELL_APP_ID));
     InstallQuitSignals();
+    WidenDisplaySendBuffer(DISPLAY_SEND_BUFFER);
     if (!InstallTranslation(ChooseUiLanguage(cmd.options.strLang)))
         std::fputs("korvell: the English translation is missing; showing Chinese\n", stderr);
     theApp.m_commandLine = cmd.options;

@@ -30,6 +30,7 @@ BUILD=(
   qt6-tools-dev         # translations: lrelease at build time, lupdate
   qt6-l10n-tools
   libedf-dev            # recording: the EDF+ writer
+  libxcb1-dev           # the X11 connection's socket, widened for whole frames
 )
 TEST=(
   libgtest-dev
