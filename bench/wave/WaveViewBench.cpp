@@ -1,4 +1,5 @@
-// How long the waveform view takes to repaint in full and to take one sample.
+// How long the waveform view takes to repaint in full, to take one sample, and to paint one
+// paced scrolling frame.
 //
 //   korvell_bench_wave [--screenshot=FILE.png] [benchmark options]
 //
@@ -7,14 +8,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "CWaveView.h"
+#include "Tick.h"
 #include "resource.h"
 
 namespace {
@@ -58,6 +62,19 @@ struct ViewUnderTest {
     CWaveView view;
 };
 
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* pWidget) { pWidget->installEventFilter(this); }
+    qint64 m_nPaints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::Paint)
+            ++m_nPaints;
+        return false;
+    }
+};
+
 void BM_FullRepaint(benchmark::State& state) {
     ViewUnderTest under(static_cast<int>(state.range(0)));
     QImage image(VIEW_WIDTH, VIEW_HEIGHT, QImage::Format_RGB32);
@@ -87,6 +104,32 @@ void BM_AddSample(benchmark::State& state) {
 }
 BENCHMARK(BM_AddSample<false>)->Name("BM_AddSample/page")->Arg(0)->Arg(1);
 BENCHMARK(BM_AddSample<true>)->Name("BM_AddSample/scroll")->Arg(0)->Arg(1);
+
+// One paced scrolling frame at the line rate (47 samples, 16.5 ms of 2,844 a second) in a
+// shown window, painted and flushed: at the default zoom such a frame cannot move the pixels
+// shown, so it paints the rows of the old and the new trace.
+void BM_ScrollFrame(benchmark::State& state) {
+    DWORD dwNow = 1000;
+    SetTickSource([&dwNow] { return dwNow; });
+    {
+        ViewUnderTest under(0);
+        under.parent.show();
+        QCoreApplication::processEvents();
+        under.view.SetRepaintInterval(std::chrono::milliseconds(16));
+        PaintCount paints(&under.view);
+        int n = 0;
+        for (auto _ : state) {
+            dwNow += 17;
+            for (int i = 0; i < 47; ++i) under.view.AddSample(PulseSample(n++));
+            under.view.EndOfSamples();
+        }
+        // A frame that was not painted would make the figure meaningless.
+        if (paints.m_nPaints < state.iterations())
+            state.SkipWithError("frames went unpainted");
+    }
+    SetTickSource({});
+}
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMicrosecond);
 
 bool SaveScreenshot(const char* pszFile) {
     QWidget parent;
