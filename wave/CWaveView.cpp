@@ -156,6 +156,8 @@ void CWaveView::RepaintDeferred() {
     if (rgnPart.isEmpty())
         rgnPart = ChangedTraceRows(rcRows);
     const bool bWhole = !rgnPart.isEmpty() || m_rcDeferred.contains(rect());
+    if (rgnPart.isEmpty())
+        rgnPart = StripTraceRows();
     m_bInFrame = true;
     m_bFramePainted = false;
     repaint(rgnPart.isEmpty() ? QRegion(m_rcDeferred) : rgnPart);
@@ -239,6 +241,32 @@ QRect CWaveView::ChangedTraceRows(const QRect& rcNow) const {
         return QRect();
     const QRect rcRows = rcNow | m_rcShownRows;
     return rcRows.height() < height() ? rcRows : QRect();
+}
+
+QRect CWaveView::StripTraceRows() const {
+    const QRect rcStrip = m_rcDeferred & rect();
+    const WaveTraceRuns runs = m_store.GetTraceRuns();
+    const int nPoints = runs.Points();
+    if (m_store.IsScrollMode() || rcStrip.isEmpty() || rcStrip == rect() || nPoints < 2)
+        return QRect();
+    // A line's pixels, its square caps included, lie within a pixel of its end points; one
+    // more is spare. The caps of the last frame's newest point lie there too, as that point
+    // is on the trace still.
+    const int nLeft = rcStrip.left() - ROWS_MARGIN;
+    const int nRight = rcStrip.right() + ROWS_MARGIN;
+    const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
+    const auto [iFirst, iLast] = PointsAcross(mapping, nPoints, nLeft, nRight);
+    int nTop = INT_MAX;
+    int nBottom = INT_MIN;
+    for (int i = iFirst; i <= iLast; ++i) {
+        const int y = mapping.LPtoDPY(m_store.GetSample(runs.IndexAt(i)));
+        nTop = std::min(nTop, y);
+        nBottom = std::max(nBottom, y);
+    }
+    const QRect rcRows =
+        QRect(rcStrip.left(), nTop - ROWS_MARGIN, rcStrip.width(), nBottom - nTop + 1 + 2 * ROWS_MARGIN) &
+        rcStrip;
+    return rcRows.height() < rcStrip.height() ? rcRows : QRect();
 }
 
 bool CWaveView::OnCommand(int nID) {

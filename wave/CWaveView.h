@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Tick.h"
@@ -16,6 +17,7 @@
 #include "WaveTypes.h"
 
 class QMenu;
+class WaveMapping;
 class QPainter;
 
 class CWaveView : public QWidget, private WaveStoreHost {
@@ -90,6 +92,9 @@ private:
     void OnSize();
     void OnRButtonUp();
     void DrawTrace(QPainter& dc, const QRect& rcClip);
+    // The run of trace points whose lines can reach columns nLeft to nRight.
+    std::pair<int, int> PointsAcross(const WaveMapping& mapping, int nPoints, int nLeft,
+                                     int nRight) const;
     void RepaintDeferred();
     // Repaints everything, and forgets what the window shows: it no longer follows from the
     // samples alone.
@@ -118,6 +123,11 @@ private:
     // one will be, since every other row is background in both. Empty when that is all rows
     // or a full repaint is needed instead.
     QRect ChangedTraceRows(const QRect& rcNow) const;
+    // For a page-flip frame: the rows of the strip the new samples invalidated that the trace
+    // crosses there. A page only grows until it starts over on a cleared window, so the last
+    // frame's trace is part of this one's and every other row of the strip is background
+    // before and after. Empty when the whole strip is to be painted.
+    QRect StripTraceRows() const;
 
     bool m_bZoomX = false;
     bool m_bZoomY = true;

@@ -36,17 +36,10 @@ void CWaveView::paintEvent(QPaintEvent* pEvent) {
         m_shown.bKnown = false;
 }
 
-void CWaveView::DrawTrace(QPainter& dc, const QRect& rcClip) {
-    const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
-    const WaveTraceRuns runs = m_store.GetTraceRuns();
-    const int nPoints = runs.Points();
-    if (nPoints < 2)
-        return;
-
-    // Columns only grow with x, so the points that can touch the clip's columns form one
-    // run: from the last point left of the clip to the first point right of it.
-    const int nLeft = rcClip.left();
-    const int nRight = rcClip.right();
+std::pair<int, int> CWaveView::PointsAcross(const WaveMapping& mapping, int nPoints, int nLeft,
+                                            int nRight) const {
+    // Columns only grow with x, so the points that can touch the columns form one run: from
+    // the last point left of them to the first point right of them.
     const int nX = std::max(m_sizeViewportExt.cx, 1);
     const int nWx = m_sizeWindowExt.cx;
     int iFirst = std::clamp(nLeft * nWx / nX - 1, 0, nPoints - 1);
@@ -55,6 +48,17 @@ void CWaveView::DrawTrace(QPainter& dc, const QRect& rcClip) {
     int iLast = std::clamp((nRight + 1) * nWx / nX + 1, iFirst, nPoints - 1);
     while (iLast + 1 < nPoints && mapping.LPtoDPX(iLast) <= nRight) ++iLast;
     while (iLast > iFirst + 1 && mapping.LPtoDPX(iLast - 1) > nRight) --iLast;
+    return {iFirst, iLast};
+}
+
+void CWaveView::DrawTrace(QPainter& dc, const QRect& rcClip) {
+    const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
+    const WaveTraceRuns runs = m_store.GetTraceRuns();
+    const int nPoints = runs.Points();
+    if (nPoints < 2)
+        return;
+
+    auto [iFirst, iLast] = PointsAcross(mapping, nPoints, rcClip.left(), rcClip.right());
     // Qt stretches the first and last line of a polyline by its caps, which moves every
     // pixel of those two lines; two spare points each side keep them outside the clip,
     // so a strip paints exactly what a full paint would.

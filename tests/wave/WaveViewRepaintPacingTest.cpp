@@ -49,6 +49,15 @@ protected:
         m_view.render(&full);
         return shown == full;
     }
+    // Zooms X alone to nZoomX.
+    void ZoomXTo(int nZoomX) {
+        if (!m_view.IsZoomX())
+            m_view.OnZoomX();
+        if (m_view.IsZoomY())
+            m_view.OnZoomY();
+        while (m_view.GetViewportExt().cx < nZoomX) m_view.OnZoomIn();
+        while (m_view.GetViewportExt().cx > nZoomX) m_view.OnZoomOut();
+    }
     // A few samples every millisecond, as a serial port read a thousand times a second
     // hands them over, for nTicks reads; returns how long that really took.
     qint64 Stream(int nTicks, int nPerTick) {
@@ -222,12 +231,7 @@ TEST_F(RepaintPacingTest, ScrollingFramesPaintedInPartShowWhatAFullPaintShows) {
         SCOPED_TRACE(row.name);
         m_view.SetRepaintInterval(0ms);
         m_view.OnModeScroll();
-        if (!m_view.IsZoomX())
-            m_view.OnZoomX();
-        if (m_view.IsZoomY())
-            m_view.OnZoomY();
-        while (m_view.GetViewportExt().cx < row.nZoomX) m_view.OnZoomIn();
-        while (m_view.GetViewportExt().cx > row.nZoomX) m_view.OnZoomOut();
+        ZoomXTo(row.nZoomX);
         const int nCapacity = m_view.GetCapacity();
         int n = 0;
         const auto add = [&](int nCount) {
@@ -271,6 +275,74 @@ TEST_F(RepaintPacingTest, ScrollingFramesPaintedInPartShowWhatAFullPaintShows) {
         }
         // Most frames are painted in part; the rest follow the rewind, until the ring is full.
         EXPECT_GT(parts.m_nPartPaints, nFrames / 8) << nFrames << " frames";
+    }
+}
+
+// Counts the paints that cover fewer rows than the view has.
+class RowsPaintCounter : public QObject {
+public:
+    explicit RowsPaintCounter(QWidget* pWidget) : m_pWidget(pWidget) {
+        pWidget->installEventFilter(this);
+    }
+    int m_nRowsPaints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(pEvent)->region().boundingRect().height() < m_pWidget->height())
+            ++m_nRowsPaints;
+        return false;
+    }
+
+private:
+    QWidget* m_pWidget;
+};
+
+// Page-flip frames paint only the rows of their strip that the trace crosses; the window
+// still shows what a full paint shows, frame after frame and across pages starting over.
+TEST_F(RepaintPacingTest, PageFlipFramesPaintedInPartShowWhatAFullPaintShows) {
+    struct Row {
+        const char* name;
+        int nZoomX;
+        std::vector<int> chunks;  // samples per frame, over and over
+        WORD (*signal)(int n);
+        bool bMostInPart;  // a trace over few rows: most frames paint part of their strip
+    };
+    const Row rows[] = {
+        {"X 60, a pulse", 60, {47, 3, 1, 20, 56}, Pulse, true},
+        {"X 10, a pulse", 10, {120, 7, 33, 1}, Pulse, true},
+        {"X 60, jagged: lines from top to bottom", 60, {5, 1, 12, 2}, Jagged, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_view.SetRepaintInterval(0ms);
+        m_view.OnModePage();
+        ZoomXTo(row.nZoomX);
+        QCoreApplication::processEvents();
+
+        FakeTick tick;
+        m_view.SetRepaintInterval(16ms);
+        RowsPaintCounter parts(&m_view);
+        const int nCapacity = m_view.GetCapacity();
+        int n = 0;
+        int nFrames = 0;
+        // Two pages and a half: each start over clears the window.
+        while (n < 5 * nCapacity / 2) {
+            for (const int nChunk : row.chunks) {
+                tick.Advance(17);
+                for (int i = 0; i < nChunk; ++i, ++n)
+                    m_view.AddSample(row.signal(n));
+                QCoreApplication::processEvents();
+                ++nFrames;
+                const QImage shown = ScreenImage();
+                m_view.repaint();
+                ASSERT_EQ(shown, ScreenImage())
+                    << "frame " << nFrames << ", " << nChunk << " samples, " << n << " in all";
+            }
+        }
+        if (row.bMostInPart) {
+            EXPECT_GT(parts.m_nRowsPaints, nFrames / 2) << nFrames << " frames";
+        }
     }
 }
 
