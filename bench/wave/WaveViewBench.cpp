@@ -1,5 +1,5 @@
 // How long the waveform view takes to repaint in full, to take one sample, and to paint one
-// paced scrolling frame.
+// paced frame.
 //
 //   korvell_bench_wave [--screenshot=FILE.png] [benchmark options]
 //
@@ -105,14 +105,18 @@ void BM_AddSample(benchmark::State& state) {
 BENCHMARK(BM_AddSample<false>)->Name("BM_AddSample/page")->Arg(0)->Arg(1);
 BENCHMARK(BM_AddSample<true>)->Name("BM_AddSample/scroll")->Arg(0)->Arg(1);
 
-// One paced scrolling frame at the line rate (47 samples, 16.5 ms of 2,844 a second) in a
-// shown window, painted and flushed: at the default zoom such a frame cannot move the pixels
-// shown, so it paints the rows of the old and the new trace.
-void BM_ScrollFrame(benchmark::State& state) {
+// One paced frame at the line rate (47 samples, 16.5 ms of 2,844 a second) in a shown window,
+// painted and flushed. At the default zoom a scrolling frame cannot move the pixels shown, so
+// it paints the rows of the old and the new trace; a page-flip frame paints the strip of its
+// new samples, where the trace crosses it.
+template <bool SCROLL>
+void BM_Frame(benchmark::State& state) {
     DWORD dwNow = 1000;
     SetTickSource([&dwNow] { return dwNow; });
     {
         ViewUnderTest under(0);
+        if (!SCROLL)
+            under.view.OnModePage();
         under.parent.show();
         QCoreApplication::processEvents();
         under.view.SetRepaintInterval(std::chrono::milliseconds(16));
@@ -129,7 +133,8 @@ void BM_ScrollFrame(benchmark::State& state) {
     }
     SetTickSource({});
 }
-BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<false>)->Name("BM_PageFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<true>)->Name("BM_ScrollFrame")->Unit(benchmark::kMicrosecond);
 
 bool SaveScreenshot(const char* pszFile) {
     QWidget parent;
