@@ -72,11 +72,28 @@ void CWaveView::OnSize() {
 
 void CWaveView::AddSample(WORD wSample) {
     m_bAddingSample = true;
+    if (!m_store.IsScrollMode())
+        InvalidateNewestLine();
     m_store.AddSample(wSample, ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
     m_bAddingSample = false;
     // Saturates: a view left unpainted for days must not wrap round to a count it may move by.
     if (m_nAddedSinceShown < WAVE_MAX_SAMPLES)
         ++m_nAddedSinceShown;
+}
+
+void CWaveView::InvalidateNewestLine() {
+    const int nCount = m_store.GetCount();
+    // Fewer than two samples draw no line; a full page starts over on a cleared window.
+    if (!m_bWindow || nCount < 2 || nCount >= m_store.GetCapacity())
+        return;
+    // The newest line ends the trace, and the caps of a polyline's end move every pixel of
+    // it; once a sample follows it is drawn as any other line. Zoomed in far enough, it
+    // reaches beyond the strip the next sample invalidates, so its own columns (its pixels
+    // lie within a pixel of its end points) are painted again too.
+    const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
+    const WaveRect rcLine{mapping.LPtoDPX(nCount - 2) - 1, 0, mapping.LPtoDPX(nCount - 1) + 2,
+                          height()};
+    InvalidateRect(&rcLine, true);
 }
 
 void CWaveView::RecalcCapacity() {

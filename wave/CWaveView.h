@@ -96,6 +96,8 @@ private:
     std::pair<int, int> PointsAcross(const WaveMapping& mapping, int nPoints, int nLeft,
                                      int nRight) const;
     void RepaintDeferred();
+    // Page-flip mode, before a sample is added: the columns of the line it stops being last.
+    void InvalidateNewestLine();
     // Repaints everything, and forgets what the window shows: it no longer follows from the
     // samples alone.
     void InvalidateAll();

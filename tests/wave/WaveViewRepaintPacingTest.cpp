@@ -312,6 +312,9 @@ TEST_F(RepaintPacingTest, PageFlipFramesPaintedInPartShowWhatAFullPaintShows) {
         {"X 60, a pulse", 60, {47, 3, 1, 20, 56}, Pulse, true},
         {"X 10, a pulse", 10, {120, 7, 33, 1}, Pulse, true},
         {"X 60, jagged: lines from top to bottom", 60, {5, 1, 12, 2}, Jagged, false},
+        // Two columns a sample: the last frame's newest line reaches beyond the next strip.
+        {"X 200, jagged", 200, {1, 2, 9, 4}, Jagged, false},
+        {"X 200, a pulse", 200, {1, 2, 9, 4}, Pulse, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
