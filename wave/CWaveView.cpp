@@ -234,19 +234,25 @@ QRegion CWaveView::MoveShownFrame() {
            QRegion(nRightStart, 0, width() - nRightStart, height());
 }
 
+std::pair<int, int> CWaveView::PointRows(const WaveMapping& mapping, const WaveTraceRuns& runs,
+                                        int iFirst, int iLast) const {
+    int nTop = INT_MAX;
+    int nBottom = INT_MIN;
+    for (int i = iFirst; i <= iLast; ++i) {
+        const int y = mapping.LPtoDPY(m_store.GetSample(runs.IndexAt(i)));
+        nTop = std::min(nTop, y);
+        nBottom = std::max(nBottom, y);
+    }
+    return {nTop, nBottom};
+}
+
 QRect CWaveView::TraceRows() const {
     const WaveTraceRuns runs = m_store.GetTraceRuns();
     const int nPoints = runs.Points();
     if (nPoints < 2)
         return QRect();
     const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
-    int nTop = INT_MAX;
-    int nBottom = INT_MIN;
-    for (int i = 0; i < nPoints; ++i) {
-        const int y = mapping.LPtoDPY(m_store.GetSample(runs.IndexAt(i)));
-        nTop = std::min(nTop, y);
-        nBottom = std::max(nBottom, y);
-    }
+    const auto [nTop, nBottom] = PointRows(mapping, runs, 0, nPoints - 1);
     // A line's pixels, its square caps included, lie within a pixel of its end points' rows;
     // one more is spare.
     return QRect(0, nTop - ROWS_MARGIN, width(), nBottom - nTop + 1 + 2 * ROWS_MARGIN) & rect();
@@ -273,13 +279,7 @@ QRect CWaveView::StripTraceRows() const {
     const int nRight = rcStrip.right() + ROWS_MARGIN;
     const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
     const auto [iFirst, iLast] = PointsAcross(mapping, nPoints, nLeft, nRight);
-    int nTop = INT_MAX;
-    int nBottom = INT_MIN;
-    for (int i = iFirst; i <= iLast; ++i) {
-        const int y = mapping.LPtoDPY(m_store.GetSample(runs.IndexAt(i)));
-        nTop = std::min(nTop, y);
-        nBottom = std::max(nBottom, y);
-    }
+    const auto [nTop, nBottom] = PointRows(mapping, runs, iFirst, iLast);
     const QRect rcRows =
         QRect(rcStrip.left(), nTop - ROWS_MARGIN, rcStrip.width(), nBottom - nTop + 1 + 2 * ROWS_MARGIN) &
         rcStrip;

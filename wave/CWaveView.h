@@ -92,6 +92,9 @@ private:
     void OnSize();
     void OnRButtonUp();
     void DrawTrace(QPainter& dc, const QRect& rcClip);
+    // The topmost and bottommost row of trace points iFirst to iLast.
+    std::pair<int, int> PointRows(const WaveMapping& mapping, const WaveTraceRuns& runs,
+                                  int iFirst, int iLast) const;
     // The run of trace points whose lines can reach columns nLeft to nRight.
     std::pair<int, int> PointsAcross(const WaveMapping& mapping, int nPoints, int nLeft,
                                      int nRight) const;

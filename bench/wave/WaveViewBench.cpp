@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QImage>
 #include <QWidget>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "CWaveView.h"
+#include "PaintCounter.h"
 #include "Tick.h"
 #include "resource.h"
 
@@ -60,19 +60,6 @@ struct ViewUnderTest {
 
     QWidget parent;
     CWaveView view;
-};
-
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* pWidget) { pWidget->installEventFilter(this); }
-    qint64 m_nPaints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* pEvent) override {
-        if (pEvent->type() == QEvent::Paint)
-            ++m_nPaints;
-        return false;
-    }
 };
 
 void BM_FullRepaint(benchmark::State& state) {
@@ -120,7 +107,7 @@ void BM_Frame(benchmark::State& state) {
         under.parent.show();
         QCoreApplication::processEvents();
         under.view.SetRepaintInterval(std::chrono::milliseconds(16));
-        PaintCount paints(&under.view);
+        PaintCounter paints(&under.view);
         int n = 0;
         for (auto _ : state) {
             dwNow += 17;

@@ -177,20 +177,25 @@ TEST_F(RepaintPacingTest, TurningPacingOffPaintsWhatWasHeldBack) {
     EXPECT_EVENTUALLY(ScreenShowsStore(), 200);
 }
 
-// Counts the paints that cover only part of a view: in scrolling mode, a frame whose pixels
-// were moved and whose edges alone were painted.
+// Counts the paints that cover only part of a view (in scrolling mode, a frame whose pixels
+// were moved and whose edges alone were painted), and those that cover fewer rows than it has.
 class PartPaintCounter : public QObject {
 public:
     explicit PartPaintCounter(QWidget* pWidget) : m_pWidget(pWidget) {
         pWidget->installEventFilter(this);
     }
     int m_nPartPaints = 0;
+    int m_nRowsPaints = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* pEvent) override {
-        if (pEvent->type() == QEvent::Paint &&
-            !(QRegion(m_pWidget->rect()) - static_cast<QPaintEvent*>(pEvent)->region()).isEmpty())
+        if (pEvent->type() != QEvent::Paint)
+            return false;
+        const QRegion rgn = static_cast<QPaintEvent*>(pEvent)->region();
+        if (!(QRegion(m_pWidget->rect()) - rgn).isEmpty())
             ++m_nPartPaints;
+        if (rgn.boundingRect().height() < m_pWidget->height())
+            ++m_nRowsPaints;
         return false;
     }
 
@@ -278,26 +283,6 @@ TEST_F(RepaintPacingTest, ScrollingFramesPaintedInPartShowWhatAFullPaintShows) {
     }
 }
 
-// Counts the paints that cover fewer rows than the view has.
-class RowsPaintCounter : public QObject {
-public:
-    explicit RowsPaintCounter(QWidget* pWidget) : m_pWidget(pWidget) {
-        pWidget->installEventFilter(this);
-    }
-    int m_nRowsPaints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* pEvent) override {
-        if (pEvent->type() == QEvent::Paint &&
-            static_cast<QPaintEvent*>(pEvent)->region().boundingRect().height() < m_pWidget->height())
-            ++m_nRowsPaints;
-        return false;
-    }
-
-private:
-    QWidget* m_pWidget;
-};
-
 // Page-flip frames paint only the rows of their strip that the trace crosses; the window
 // still shows what a full paint shows, frame after frame and across pages starting over.
 TEST_F(RepaintPacingTest, PageFlipFramesPaintedInPartShowWhatAFullPaintShows) {
@@ -325,7 +310,7 @@ TEST_F(RepaintPacingTest, PageFlipFramesPaintedInPartShowWhatAFullPaintShows) {
 
         FakeTick tick;
         m_view.SetRepaintInterval(16ms);
-        RowsPaintCounter parts(&m_view);
+        PartPaintCounter parts(&m_view);
         const int nCapacity = m_view.GetCapacity();
         int n = 0;
         int nFrames = 0;
