@@ -65,13 +65,13 @@ bool SendCommand(CommControl& comm, PendingCommand& pending, unsigned char code,
 }
 
 void RetryPending(CommControl& comm, PendingCommand& pending) {
-    if (pending.byCode == 0)
-        return;
-    if (GetTickCount() - pending.dwSentTick <= RETRY_AFTER_MS)
-        return;
-    if (pending.nSendCount >= MAX_SENDS_UNANSWERED)
+    if (!MayRetry(pending) || GetTickCount() - pending.dwSentTick <= RETRY_AFTER_MS)
         return;
     SendCommand(comm, pending, pending.byCode, pending.byAddress, pending.byValue);
+}
+
+bool MayRetry(const PendingCommand& pending) {
+    return pending.byCode != 0 && pending.nSendCount < MAX_SENDS_UNANSWERED;
 }
 
 bool IsUnanswered(const PendingCommand& pending, unsigned char code) {

@@ -20,6 +20,9 @@ bool SendCommand(CommControl& comm, PendingCommand& pending, unsigned char code,
 // Run on every timer tick: writes the pending command again when it is due.
 void RetryPending(CommControl& comm, PendingCommand& pending);
 
+// A command is pending and a later tick may write it again.
+bool MayRetry(const PendingCommand& pending);
+
 // The last command written was code, no reply of any kind has come since, and no further
 // send of it will go out: the device is not answering.
 bool IsUnanswered(const PendingCommand& pending, unsigned char code);

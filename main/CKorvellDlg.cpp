@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "CommandFrames.h"
 #include "DialogBuilder.h"
 #include "DialogTemplates.h"
 #include "DlgComboBox.h"
@@ -17,8 +18,8 @@
 #include "Icons.h"
 #include "MessageBox.h"
 #include "Protocol.h"
-#include "ResourceText.h"
 #include "QuitSignals.h"
+#include "ResourceText.h"
 #include "Strings.h"
 #include "resource.h"
 
@@ -29,7 +30,7 @@ std::function<void(QWidget*)>& AboutBoxRunner() {
     return runner;
 }
 
-constexpr int TICK_PERIOD_MS = 50;
+constexpr std::chrono::milliseconds TICK_PERIOD{50};
 constexpr int READOUT_TEXT_TOP_OFFSET = 25;
 // One frame of a 60 Hz screen: at the line rate the sensor sends 2,844 samples a second,
 // far more repaints than any screen shows.
@@ -134,9 +135,8 @@ bool CKorvellDlg::OnInitDialog() {
     m_spin2.SetRange(1, 31);
     m_spin1.SetRange(1, 100);
 
-    m_tick.setInterval(TICK_PERIOD_MS);
-    connect(&m_tick, &QTimer::timeout, this, [this] { Dispatch([this] { OnTimer(IDT_TICK); }); });
-    m_tick.start();
+    connect(&m_tick, &CTickTimer::Tick, this, [this] { Dispatch([this] { OnTimer(IDT_TICK); }); });
+    m_tick.Start(TICK_PERIOD, [this] { return TickNeeded(); });
 
     UpdateControls();
 
@@ -154,6 +154,10 @@ void CKorvellDlg::Dispatch(const std::function<void()>& handler) {
     } catch (const std::exception& e) {
         AfxMessageBox(this, QString::fromUtf8(e.what()), MsgIcon::Stop);
     }
+}
+
+bool CKorvellDlg::TickNeeded() const {
+    return MayRetry(m_pending) || m_statusLine.m_nBlink != 0 || m_bReadoutStale;
 }
 
 void CKorvellDlg::OnSysCommand(unsigned nID, long /*lParam*/) {
@@ -223,7 +227,7 @@ void CKorvellDlg::OnDestroy() {
             OnStop();
     });
     m_recorder.End();
-    m_tick.stop();
+    m_tick.Stop();
     // The control goes with the window; closing flushes the stop frame to the device first.
     Dispatch([this] {
         if (m_comm.GetPortOpen())
@@ -288,6 +292,7 @@ void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length) {
         InvalidateRect(PressureAreaRect());
     else
         m_bReadoutStale = true;
+    m_tick.Wake();
 }
 
 bool CKorvellDlg::ReadoutRepaintDue() const {

@@ -3,10 +3,10 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <QTimer>
 #include <functional>
 
 #include "CMSComm.h"
+#include "CTickTimer.h"
 #include "CWaveView.h"
 #include "ReceiveState.h"
 #include "Recorder.h"
@@ -71,6 +71,7 @@ public:
     CWaveView& GetWaveView() { return m_wave; }
     CMSComm& GetComm() { return m_comm; }
     Recorder& GetRecorder() { return m_recorder; }
+    const CTickTimer& GetTick() const { return m_tick; }
     QRect PressureAreaRect() const;
 
 protected:
@@ -115,6 +116,9 @@ private:
     // Runs a button or timer handler; an error the serial control raises ends the handler and
     // is shown in the error box, as the framework does around every message it dispatches.
     void Dispatch(const std::function<void()>& handler);
+    // Whether the next tick has work: a command to retry, a status blinking or held, a readout
+    // waiting for its repaint. Otherwise the tick sleeps.
+    bool TickNeeded() const;
 
     CUnboundSpin m_spin1;
     CUnboundSpin m_spin2;
@@ -146,7 +150,7 @@ private:
     static constexpr DWORD READOUT_REPAINT_MS = 200;
     bool m_bCreated = false;
     bool m_bDestroyed = false;
-    QTimer m_tick;
+    CTickTimer m_tick;
     int m_nFixedPorts = 0;  // COM1 to COM16, the template's entries; detected devices follow
     QString m_strStartPort;
     Recorder m_recorder;  // off unless the user or the command line turns it on

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr DWORD PORT_OPEN_WAIT_MS = 500;
+// A stream's reads come at least once a frame (16 ms): within that, a due tick rides along.
+constexpr std::chrono::milliseconds TICK_SLACK{16};
 
 // Reads text the way the dialog-item integer conversion does: optional blanks, an optional
 // minus sign, decimal digits and nothing else; anything else does not convert.
@@ -34,6 +36,7 @@ bool CKorvellDlg::SendCommand(unsigned char code, unsigned char address, unsigne
     const bool bSent = ::SendCommand(m_comm, m_pending, code, address, value);
     if (bSent)
         RecordCommand(code, value);
+    m_tick.Wake();
     return bSent;
 }
 
@@ -84,6 +87,7 @@ void CKorvellDlg::OnTimer(int /*nIDEvent*/) {
 
 void CKorvellDlg::SetStatus(const QString& text, int nBlinkCount, const char* finalText) {
     m_statusLine.SetStatus(m_status, text.toStdString(), nBlinkCount, finalText);
+    m_tick.Wake();
 }
 
 void CKorvellDlg::UpdateControls() {
@@ -110,6 +114,9 @@ void CKorvellDlg::OnCommEvent() {
     } catch (const std::exception&) {
         // Goes back to the control; nothing is shown for an error inside the receive event.
     }
+    // A tick due before the next read is likely to come runs in this wakeup instead of one of
+    // its own; nothing it checks is due sooner for it, since it compares with the clock.
+    m_tick.RunIfDueWithin(TICK_SLACK);
     m_wave.EndOfSamples();
     // What the line brings until just before the waveform's next frame could not be shown
     // sooner: many small reads until then wait in the line and come as one.

@@ -128,7 +128,10 @@ run_round() {
     kill -INT "$spid" 2>/dev/null || true
     wait "$spid" 2>/dev/null || true
     # Per-call lines: % time, seconds, usecs/call, calls, [errors], name.
-    if [ -s "$dir/strace" ]; then
+    # strace writes no table for a process that made no call at all.
+    if [ -e "$dir/strace" ] && [ ! -s "$dir/strace" ] && [ ! -s "$dir/strace.err" ]; then
+      R_SYSCALLS=0; R_TOP="none"
+    elif [ -s "$dir/strace" ]; then
       R_SYSCALLS=$(awk -v s="$seconds" '$NF!="total" && $4 ~ /^[0-9]+$/ {n+=$4} END {printf "%.0f", n/s}' "$dir/strace")
       R_TOP=$(awk -v s="$seconds" '$NF!="total" && $4 ~ /^[0-9]+$/ {print $4, $NF}' "$dir/strace" |
         sort -rn | head -5 | awk -v s="$seconds" '{printf "%s%s %.0f", sep, $2, $1/s; sep=", "}')

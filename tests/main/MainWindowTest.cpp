@@ -215,6 +215,37 @@ TEST_F(MainWindowTest, StartTwiceWithin100msSendsOnceButRestartsTheStatusLine) {
     EXPECT_EQ(m_pty.Drain(300ms), (Bytes{0xF0, 0x2F, 0x01, 0x32}));
 }
 
+TEST_F(MainWindowTest, TheTickSleepsUntilACommandOrTheStatusNeedsIt) {
+    // Nothing to retry, blink or repaint: an open idle port costs no wakeups.
+    EXPECT_EQ(m_dlg->GetTick().DueIn(), -1);
+    OpenCom1();
+    EXPECT_EQ(m_dlg->GetTick().DueIn(), -1);
+
+    // The device never answers: the tick wakes for the blink and the retries, on its own clock,
+    // and the status ends as it would with a tick that never slept.
+    Click(IDC_START);
+    EXPECT_GE(m_dlg->GetTick().DueIn(), 0);
+    EXPECT_EVENTUALLY(StatusText() == "传感器无响应!", 5000);
+    const Bytes START_FRAME = CommandFrame(CMD_START);
+    Bytes threeStarts;
+    for (int i = 0; i < 3; ++i)
+        threeStarts.insert(threeStarts.end(), START_FRAME.begin(), START_FRAME.end());
+    EXPECT_EQ(m_pty.Drain(300ms), threeStarts) << "sent, then retried twice";
+    EXPECT_EQ(m_dlg->GetTick().DueIn(), -1) << "asleep again once there is nothing left to do";
+}
+
+TEST_F(MainWindowTest, AWaitingReadoutWakesTheTickThatShowsIt) {
+    PaintCounter fieldPaints(Item(IDC_PRESSURE));
+    m_dlg->repaint();  // the latest paint is now: the value must wait for the limit
+    QApplication::processEvents();
+    const int before = fieldPaints.m_nPaints;
+    const unsigned char payload[4] = {0x34, 0x12, 0, 0};
+    m_dlg->OnMeasurement(payload, 4);
+    EXPECT_GE(m_dlg->GetTick().DueIn(), 0);
+    EXPECT_EVENTUALLY(fieldPaints.m_nPaints > before, 2000);
+    EXPECT_EVENTUALLY(m_dlg->GetTick().DueIn() == -1, 2000);
+}
+
 TEST_F(MainWindowTest, ReadoutRepaintsAfter200msAndNeverKeepsAStaleValue) {
     FakeTick tick;
     PaintCounter fieldPaints(Item(IDC_PRESSURE));

@@ -1,0 +1,74 @@
+#include "CTickTimer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+CTickTimer::CTickTimer(QObject* pParent) : QObject(pParent) {
+    m_timer.setSingleShot(true);
+    // A coarse timer may be moved off the grid by up to a twentieth of its interval.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &CTickTimer::Fire);
+}
+
+void CTickTimer::Start(std::chrono::milliseconds period, std::function<bool()> needed) {
+    Stop();
+    if (period.count() <= 0)
+        return;
+    m_dwPeriod = static_cast<DWORD>(period.count());
+    m_needed = std::move(needed);
+    m_dwLastDue = GetTickCount();
+    Wake();
+}
+
+void CTickTimer::Stop() {
+    m_timer.stop();
+    m_dwPeriod = 0;
+    m_bArmed = false;
+}
+
+void CTickTimer::Wake() {
+    if (m_dwPeriod == 0 || m_bArmed || m_bFiring)
+        return;
+    if (!m_needed || m_needed())
+        ArmNext();
+}
+
+void CTickTimer::RunIfDueWithin(std::chrono::milliseconds slack) {
+    const int nDueIn = DueIn();
+    if (nDueIn >= 0 && nDueIn <= slack.count())
+        Fire();
+}
+
+int CTickTimer::DueIn() const {
+    if (!m_bArmed)
+        return -1;
+    // After a tick run early the next point is more than a period away.
+    const auto nLeft = static_cast<std::int32_t>(m_dwDue - GetTickCount());
+    return nLeft > 0 ? nLeft : 0;
+}
+
+void CTickTimer::Fire() {
+    if (!m_bArmed)
+        return;
+    m_timer.stop();
+    m_bArmed = false;
+    m_dwLastDue = m_dwDue;
+    m_bFiring = true;
+    emit Tick();
+    m_bFiring = false;
+    Wake();
+}
+
+void CTickTimer::ArmNext() {
+    const DWORD dwNow = GetTickCount();
+    // The first point not yet past, and never again the one it last fired for: a late or
+    // long-asleep timer skips the points it missed, as a periodic timer does.
+    // A tick run early fired for a point still ahead of now.
+    const auto nSince = static_cast<std::int32_t>(dwNow - m_dwLastDue);
+    const DWORD dwSince = nSince > 0 ? static_cast<DWORD>(nSince) : 0;
+    const DWORD dwSteps =
+        std::max<DWORD>(1, dwSince / m_dwPeriod + (dwSince % m_dwPeriod != 0 ? 1 : 0));
+    m_dwDue = m_dwLastDue + dwSteps * m_dwPeriod;
+    m_bArmed = true;
+    m_timer.start(static_cast<int>(m_dwDue - dwNow));
+}
