@@ -35,8 +35,10 @@ void CTickTimer::Wake() {
 
 void CTickTimer::RunIfDueWithin(std::chrono::milliseconds slack) {
     const int nDueIn = DueIn();
+    // On the loop's next turn, which follows at once, rather than inside the caller's handler:
+    // a tick may open a message box, and its loop must not run inside a serial read.
     if (nDueIn >= 0 && nDueIn <= slack.count())
-        Fire();
+        m_timer.start(0);
 }
 
 int CTickTimer::DueIn() const {

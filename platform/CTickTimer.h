@@ -25,7 +25,8 @@ public:
     void Stop();
     // Something may need the tick again: asleep, it is armed for its next grid point.
     void Wake();
-    // The event loop is awake anyway: a tick due within slack runs now.
+    // The event loop is awake anyway: a tick due within slack runs on its next turn, without a
+    // wakeup of its own.
     void RunIfDueWithin(std::chrono::milliseconds slack);
     // Milliseconds until the armed tick is due (0 when late), or -1 asleep or stopped.
     int DueIn() const;

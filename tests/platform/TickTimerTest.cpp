@@ -1,6 +1,7 @@
 // The sleeping tick: its grid survives sleep and early runs, and it fires on the real clock.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include "CTickTimer.h"
@@ -60,21 +61,24 @@ TEST(TickTimer, RunsEarlyWithinTheSlackOnceForItsPoint) {
 
     grid.tick.Set(START + 30);
     grid.timer.RunIfDueWithin(16ms);
+    QCoreApplication::processEvents();
     EXPECT_EQ(grid.nTicks, 0) << "20 ms ahead is outside the slack";
 
     grid.tick.Set(START + 40);
     grid.timer.RunIfDueWithin(16ms);
-    EXPECT_EQ(grid.nTicks, 1);
+    EXPECT_EQ(grid.nTicks, 0) << "not inside the caller's handler";
+    EXPECT_EVENTUALLY(grid.nTicks == 1, 1000);
     // Still needed: armed for the next point, not again for the one it ran for.
     EXPECT_EQ(grid.timer.DueIn(), 60);
     grid.timer.RunIfDueWithin(16ms);
+    QCoreApplication::processEvents();
     EXPECT_EQ(grid.nTicks, 1);
 
     // Asleep and woken again before the point it ran early for: the next point still.
     grid.bNeeded = false;
     grid.tick.Set(START + 95);
     grid.timer.RunIfDueWithin(16ms);
-    EXPECT_EQ(grid.nTicks, 2);
+    EXPECT_EVENTUALLY(grid.nTicks == 2, 1000);
     EXPECT_EQ(grid.timer.DueIn(), -1);
     grid.WakeAt(START + 97);
     EXPECT_EQ(grid.timer.DueIn(), 53) << "due at +150, not again at +100";
@@ -85,7 +89,7 @@ TEST(TickTimer, ALateTickSkipsThePointsItMissed) {
     grid.WakeAt(START);  // due at +50
     grid.tick.Set(START + 170);
     grid.timer.RunIfDueWithin(0ms);
-    EXPECT_EQ(grid.nTicks, 1);
+    EXPECT_EVENTUALLY(grid.nTicks == 1, 1000);
     EXPECT_EQ(grid.timer.DueIn(), 30) << "next at +200";
 }
 
@@ -96,6 +100,7 @@ TEST(TickTimer, StoppedItNeitherFiresNorWakes) {
     EXPECT_EQ(grid.timer.DueIn(), -1);
     grid.timer.RunIfDueWithin(16ms);
     grid.timer.Wake();
+    QCoreApplication::processEvents();
     EXPECT_EQ(grid.timer.DueIn(), -1);
     EXPECT_EQ(grid.nTicks, 0);
 }
