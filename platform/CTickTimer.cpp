@@ -72,5 +72,8 @@ void CTickTimer::ArmNext() {
         std::max<DWORD>(1, dwSince / m_dwPeriod + (dwSince % m_dwPeriod != 0 ? 1 : 0));
     m_dwDue = m_dwLastDue + dwSteps * m_dwPeriod;
     m_bArmed = true;
-    m_timer.start(static_cast<int>(m_dwDue - dwNow));
+    // At most a period and a brought-forward tick's lead away; a tick source that jumps (tests
+    // set one by hand) must not leave a timer that never fires.
+    const auto nWait = static_cast<std::int32_t>(m_dwDue - dwNow);
+    m_timer.start(std::clamp<std::int32_t>(nWait, 0, static_cast<std::int32_t>(2 * m_dwPeriod)));
 }
