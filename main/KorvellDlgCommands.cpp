@@ -114,8 +114,9 @@ void CKorvellDlg::OnCommEvent() {
     } catch (const std::exception&) {
         // Goes back to the control; nothing is shown for an error inside the receive event.
     }
-    // A tick due before the next read is likely to come runs in this wakeup instead of one of
-    // its own; nothing it checks is due sooner for it, since it compares with the clock.
+    // A tick due before the next read is likely to come runs on the loop's next turn instead
+    // of waking it again; nothing it checks is due sooner for it, since it compares with the
+    // clock.
     m_tick.RunIfDueWithin(TICK_SLACK);
     m_wave.EndOfSamples();
     // What the line brings until just before the waveform's next frame could not be shown

@@ -63,9 +63,9 @@ void CTickTimer::Fire() {
 
 void CTickTimer::ArmNext() {
     const DWORD dwNow = GetTickCount();
-    // The first point not yet past, and never again the one it last fired for: a late or
-    // long-asleep timer skips the points it missed, as a periodic timer does.
-    // A tick run early fired for a point still ahead of now.
+    // The first point not yet past, and never again the one it last fired for, which after a
+    // tick brought forward still lies ahead of now. A late or long-asleep timer skips the
+    // points it missed, as a periodic timer does.
     const auto nSince = static_cast<std::int32_t>(dwNow - m_dwLastDue);
     const DWORD dwSince = nSince > 0 ? static_cast<DWORD>(nSince) : 0;
     const DWORD dwSteps =
