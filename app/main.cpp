@@ -28,7 +28,7 @@ void UseSocketImageTransfer() {
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
-// What the X connection may hold unread: a whole scrolling frame of the waveform (about 1.6 MB)
+// What the X connection may hold unread: a whole scrolling frame of the waveform (about 1.2 MB)
 // then goes out in one write. With the system's default (about 208 KiB) it took six, each
 // waiting for the server to read the last.
 constexpr int DISPLAY_SEND_BUFFER = 2 * 1024 * 1024;

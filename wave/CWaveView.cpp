@@ -154,8 +154,8 @@ std::chrono::milliseconds CWaveView::ReadHold() const {
     if (m_repaintInterval.count() <= 0 || !m_bPainted || m_nReadsInLastFrame < READ_HOLD_MIN_READS)
         return std::chrono::milliseconds(0);
     const qint64 nSinceMs = static_cast<DWORD>(GetTickCount() - m_dwLastPaint);
-    return std::chrono::milliseconds(std::max<qint64>(
-        m_repaintInterval.count() - READ_HOLD_LEAD.count() - nSinceMs, 0));
+    return std::chrono::milliseconds(
+        std::max<qint64>(m_repaintInterval.count() - READ_HOLD_LEAD.count() - nSinceMs, 0));
 }
 
 void CWaveView::RepaintDeferred() {
@@ -235,7 +235,7 @@ QRegion CWaveView::MoveShownFrame() {
 }
 
 std::pair<int, int> CWaveView::PointRows(const WaveMapping& mapping, const WaveTraceRuns& runs,
-                                        int iFirst, int iLast) const {
+                                         int iFirst, int iLast) const {
     int nTop = INT_MAX;
     int nBottom = INT_MIN;
     for (int i = iFirst; i <= iLast; ++i) {
@@ -280,9 +280,9 @@ QRect CWaveView::StripTraceRows() const {
     const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
     const auto [iFirst, iLast] = PointsAcross(mapping, nPoints, nLeft, nRight);
     const auto [nTop, nBottom] = PointRows(mapping, runs, iFirst, iLast);
-    const QRect rcRows =
-        QRect(rcStrip.left(), nTop - ROWS_MARGIN, rcStrip.width(), nBottom - nTop + 1 + 2 * ROWS_MARGIN) &
-        rcStrip;
+    const QRect rcRows = QRect(rcStrip.left(), nTop - ROWS_MARGIN, rcStrip.width(),
+                               nBottom - nTop + 1 + 2 * ROWS_MARGIN) &
+                         rcStrip;
     return rcRows.height() < rcStrip.height() ? rcRows : QRect();
 }
 
