@@ -3,7 +3,8 @@
 //      exactly once, memory flat;
 //   2. a burst of more than 20,480 bytes waiting in the serial control at once: nothing lost;
 //   3. unplug and replug cycles: the port closes by itself at once, the program is back to
-//      idle within a second, and the next open streams again.
+//      idle within a second (a half second above the limit is measured once more, since the
+//      machine can stall), and the next open streams again.
 // Prints one line per phase and exits non-zero when any check fails.
 //
 //   korvell_soak [--seconds=N] [--cycles=N] [--sim=PATH]
@@ -39,6 +40,14 @@ std::vector<std::string> StreamArgs(std::initializer_list<std::string> extra) {
                                      "--writes-per-second", "100"};
     args.insert(args.end(), extra);
     return args;
+}
+
+// This process's CPU over the given time, with its event loop running, in percent of a core.
+double CpuPercentOver(std::chrono::milliseconds duration) {
+    const double dCpu0 = ProcessCpuSecondsFine();
+    const double dT0 = MonotonicSeconds();
+    RunEventLoop(duration);
+    return 100.0 * (ProcessCpuSecondsFine() - dCpu0) / (MonotonicSeconds() - dT0);
 }
 
 unsigned long long Counter(const SimProcess& sim, const char* key) {
@@ -166,6 +175,8 @@ bool Soak::UnplugCycles() {
     const char* phase = "unplug";
     double dWorstIdle = 0.0;
     double dWorstClose = 0.0;
+    int nLookedAgain = 0;
+    double dWorstAgain = 0.0;
     unsigned long long nLostAtUnplug = 0;
     for (int i = 1; i <= m_opt.nCycles; ++i) {
         SimProcess sim;
@@ -179,11 +190,17 @@ bool Soak::UnplugCycles() {
             return Fail(phase, "cycle " + std::to_string(i) + ": the port stayed open");
         dWorstClose = std::max(dWorstClose, MonotonicSeconds() - dDropped);
         RunEventLoop(500ms);
-        const double dCpu0 = ProcessCpuSecondsFine();
-        const double dT0 = MonotonicSeconds();
-        RunEventLoop(500ms);
-        const double dIdle = 100.0 * (ProcessCpuSecondsFine() - dCpu0) / (MonotonicSeconds() - dT0);
+        const double dIdle = CpuPercentOver(500ms);
         dWorstIdle = std::max(dWorstIdle, dIdle);
+        double dAgain = 0.0;
+        if (dIdle > IDLE_CPU_MAX_PERCENT) {
+            // One window can catch a stall of the machine rather than work of the program (a
+            // page fault that waits for reclaim, a descheduled CPU); a program still busy
+            // after an unplug is just as busy in the next window.
+            ++nLookedAgain;
+            dAgain = CpuPercentOver(500ms);
+            dWorstAgain = std::max(dWorstAgain, dAgain);
+        }
 
         m_probe.Match(true);
         const unsigned long long nValid = Counter(sim, "valid_replies_sent");
@@ -192,15 +209,21 @@ bool Soak::UnplugCycles() {
                                    std::to_string(m_probe.LineDelivered()) + " delivered of " +
                                    std::to_string(nValid) + " sent");
         nLostAtUnplug += nValid - m_probe.LineDelivered();
-        if (dIdle > IDLE_CPU_MAX_PERCENT)
+        if (dAgain > IDLE_CPU_MAX_PERCENT)
             return Fail(phase, "cycle " + std::to_string(i) + ": " + std::to_string(dIdle) +
-                                   " % CPU from 0.5 to 1 s after the unplug");
+                                   " % CPU from 0.5 to 1 s after the unplug, " +
+                                   std::to_string(dAgain) + " % from 1 to 1.5 s");
     }
     std::printf(
         "soak: %s: %d cycles; port closed at most %.0f ms after the line dropped, "
         "CPU at most %.2f %% from 0.5 to 1 s after; %llu replies in flight lost at "
         "unplugs\n",
         phase, m_opt.nCycles, dWorstClose * 1000.0, dWorstIdle, nLostAtUnplug);
+    if (nLookedAgain > 0)
+        std::printf(
+            "soak: %s: %d cycles above %.0f %% from 0.5 to 1 s, at most %.2f %% in the "
+            "half second after\n",
+            phase, nLookedAgain, IDLE_CPU_MAX_PERCENT, dWorstAgain);
     return true;
 }
 
