@@ -124,7 +124,8 @@ bool CKorvellDlg::OnInitDialog() {
         rcWave = frame->geometry();
     m_wave.Create(this, rcWave, IDC_WAVE_VIEW);
     m_wave.SetRepaintInterval(WAVE_REPAINT_INTERVAL);
-    // A due readout joins the waveform's next frame instead of being flushed on its own.
+    // A due readout is painted with the waveform's next frame instead of at a tick of its own;
+    // through the backing store, the frame's flush takes it too.
     connect(&m_wave, &CWaveView::AboutToRepaint, this, [this] {
         if (m_bReadoutStale && ReadoutRepaintDue())
             InvalidateRect(PressureAreaRect());

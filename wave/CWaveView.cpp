@@ -31,6 +31,7 @@ bool CWaveView::Create(QWidget* pParent, const QRect& rect, int nID) {
     // Registered like a template's controls, so the parent finds the view by its ID.
     SetDlgCtrlID(this, nID);
     m_bWindow = true;
+    DirectSurface::Prepare(*this);
     // A hidden widget receives its resize event only when first shown; the store must
     // be sized now, before the first sample can arrive.
     OnSize();
@@ -45,6 +46,7 @@ void CWaveView::DestroyWindow() {
     m_repaintTimer.stop();
     m_bRepaintDue = false;
     m_rcDeferred = QRect();
+    m_pSurface.reset();
     setParent(nullptr);
 }
 
@@ -229,7 +231,10 @@ QRegion CWaveView::MoveShownFrame() {
     const int nRightStart = mapping.LPtoDPX(now.nPoints - 1 - k - EDGE_POINTS) - EDGE_PIXELS;
     if (dx <= 0 || nLeftWidth + width() - nRightStart >= width() / 2)
         return QRegion();
-    scroll(-dx, 0);
+    if (m_pSurface == nullptr)
+        scroll(-dx, 0);
+    else if (!m_pSurface->Scroll(-dx, 0))
+        return QRegion();
     return QRegion(0, 0, nLeftWidth, height()) +
            QRegion(nRightStart, 0, width() - nRightStart, height());
 }

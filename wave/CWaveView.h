@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "DirectSurface.h"
 #include "Tick.h"
 #include "WaveStore.h"
 #include "WaveTypes.h"
@@ -83,6 +84,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
+    // None: on X11 the view paints into a surface of its own (DirectSurface), and the
+    // toolkit asks for an engine only of a widget that paints on screen.
+    QPaintEngine* paintEngine() const override { return nullptr; }
     void resizeEvent(QResizeEvent* pEvent) override;
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
 
@@ -92,6 +96,9 @@ private:
     void OnSize();
     void OnRButtonUp();
     void DrawTrace(QPainter& dc, const QRect& rcClip);
+    // The image to paint the window's pixels into when the view paints on screen itself; null,
+    // and a repaint through the backing store asked for, when it cannot.
+    QImage* BeginDirectPaint();
     // The topmost and bottommost row of trace points iFirst to iLast.
     std::pair<int, int> PointRows(const WaveMapping& mapping, const WaveTraceRuns& runs,
                                   int iFirst, int iLast) const;
@@ -146,6 +153,8 @@ private:
     int m_nID = 0;
     bool m_bWindow = false;
     bool m_bSized = false;
+    // The view's own way to the X server; null elsewhere, or until its first paint.
+    std::unique_ptr<DirectSurface> m_pSurface;
     // Pixel positions of the trace, reused by every paint so painting never allocates.
     std::vector<QPoint> m_ptTrace;
 

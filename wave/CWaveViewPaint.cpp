@@ -10,12 +10,20 @@ void CWaveView::paintEvent(QPaintEvent* pEvent) {
     m_dwLastPaint = GetTickCount();
     m_bPainted = true;
     m_bRepaintDue = false;
-    QPainter dc(this);
+    // On screen unless a render into an image brought the painter it is to be painted with.
+    const bool bOnScreen = testAttribute(Qt::WA_PaintOnScreen) && sharedPainter() == nullptr;
+    QImage* pImage = bOnScreen ? BeginDirectPaint() : nullptr;
+    if (bOnScreen && pImage == nullptr)
+        return;  // repainted through the backing store instead
+    QPainter dc;
+    if (pImage != nullptr)
+        dc.begin(pImage);
+    else
+        dc.begin(this);
     dc.setRenderHint(QPainter::Antialiasing, false);
-    // The painter is clipped to the update region: in page-flip mode most paints cover
-    // only the strip the newest sample invalidated.
-    dc.fillRect(QRect(m_rcClient.left, m_rcClient.top, m_rcClient.Width(), m_rcClient.Height()),
-                Qt::black);
+    // Only the update region: in page-flip mode most paints cover only the strip the newest
+    // sample invalidated.
+    for (const QRect& rc : pEvent->region()) dc.fillRect(rc, Qt::black);
     // The system's lines leave out their last pixel; Qt's flat cap is no match (it drops
     // the lower or right end whichever way the line runs), so both ends are drawn. The
     // one pixel this adds is the newest sample's own point, which a user should see;
@@ -28,12 +36,28 @@ void CWaveView::paintEvent(QPaintEvent* pEvent) {
         dc.setClipRect(rc);
         DrawTrace(dc, rc);
     }
+    dc.end();
+    if (pImage != nullptr)
+        m_pSurface->Show(pEvent->region());
     // Any other paint (an update, a grab into an image) leaves unknown what the window
     // shows: the next frame is painted whole.
     if (m_bInFrame)
         m_bFramePainted = true;
     else
         m_shown.bKnown = false;
+}
+
+QImage* CWaveView::BeginDirectPaint() {
+    if (m_pSurface == nullptr)
+        m_pSurface = DirectSurface::Create(*this);
+    QImage* pImage = m_pSurface != nullptr ? m_pSurface->BeginPaint() : nullptr;
+    if (pImage == nullptr && m_pSurface != nullptr) {
+        // No memory to share for this size: the backing store's way from now on.
+        m_pSurface.reset();
+        setAttribute(Qt::WA_PaintOnScreen, false);
+        update();
+    }
+    return pImage;
 }
 
 std::pair<int, int> CWaveView::PointsAcross(const WaveMapping& mapping, int nPoints, int nLeft,

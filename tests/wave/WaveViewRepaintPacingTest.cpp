@@ -86,6 +86,19 @@ protected:
     CWaveView m_view;
 };
 
+// On a real X server the view sends its pixels itself where the server shares memory with it,
+// and through the window's backing store where not: each way shows the same pixels below.
+TEST_F(RepaintPacingTest, PaintsOnItsOwnSurfaceWhereTheServerSharesMemory) {
+    if (!qEnvironmentVariableIsSet("KORVELL_EXPECT_DIRECT_SURFACE"))
+        GTEST_SKIP() << "not on a real X server";
+    m_view.AddSample(500);
+    m_view.AddSample(900);
+    m_view.repaint();
+    EXPECT_EQ(m_view.testAttribute(Qt::WA_PaintOnScreen),
+              qEnvironmentVariable("KORVELL_EXPECT_DIRECT_SURFACE") == QLatin1String("1"));
+    EXPECT_TRUE(ScreenShowsStore());
+}
+
 TEST_F(RepaintPacingTest, FastStreamPaintsAtMostOncePerInterval) {
     struct Row {
         const char* name;
