@@ -8,7 +8,10 @@
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -73,7 +76,10 @@ struct DirectSurface::State {
     QRegion rgnKept;
     QRegion rgnMoved;  // moved by Scroll, not yet copied to the window
 
-    // The request after the last frame's, whose reply says the server has read that frame.
+    std::vector<uchar> rows;  // part rows gathered for a request over the connection
+
+    // The request after the last frame read from shared memory, whose reply says the server
+    // has read that frame.
     bool bFramePending = false;
     xcb_get_input_focus_cookie_t frameRead{};
 
@@ -223,14 +229,15 @@ QImage* DirectSurface::BeginPaint() {
 void DirectSurface::Show(const QRegion& region) {
     State& s = *m_pState;
     const QRegion rgnPut = region & QRect(QPoint(0, 0), s.size);
-    for (const QRect& rc : rgnPut) {
-        xcb_shm_put_image(s.c, s.pixmap, s.gc, static_cast<uint16_t>(s.size.width()),
-                          static_cast<uint16_t>(s.size.height()), static_cast<uint16_t>(rc.x()),
-                          static_cast<uint16_t>(rc.y()), static_cast<uint16_t>(rc.width()),
-                          static_cast<uint16_t>(rc.height()), static_cast<int16_t>(rc.x()),
-                          static_cast<int16_t>(rc.y()), s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                          s.seg, 0);
-    }
+    qsizetype nBytes = 0;
+    for (const QRect& rc : rgnPut) nBytes += static_cast<qsizetype>(rc.width()) * rc.height() * 4;
+    // The request's length is counted in 4-byte units, its header included.
+    const qsizetype nMaxRequest =
+        static_cast<qsizetype>(xcb_get_maximum_request_length(s.c)) * 4 - 64;
+    if (nBytes <= std::min(SMALL_FRAME_BYTES, nMaxRequest))
+        PutOverConnection(rgnPut);
+    else
+        PutShared(rgnPut);
     s.rgnKept += rgnPut;
     if (s.rgnKept.rectCount() > 1 && s.rgnKept.contains(QRect(QPoint(0, 0), s.size)))
         s.rgnKept = QRect(QPoint(0, 0), s.size);
@@ -241,9 +248,41 @@ void DirectSurface::Show(const QRegion& region) {
                       static_cast<uint16_t>(rc.height()));
     }
     s.rgnMoved = QRegion();
+    xcb_flush(s.c);
+}
+
+void DirectSurface::PutShared(const QRegion& region) {
+    State& s = *m_pState;
+    for (const QRect& rc : region) {
+        xcb_shm_put_image(s.c, s.pixmap, s.gc, static_cast<uint16_t>(s.size.width()),
+                          static_cast<uint16_t>(s.size.height()), static_cast<uint16_t>(rc.x()),
+                          static_cast<uint16_t>(rc.y()), static_cast<uint16_t>(rc.width()),
+                          static_cast<uint16_t>(rc.height()), static_cast<int16_t>(rc.x()),
+                          static_cast<int16_t>(rc.y()), s.depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                          s.seg, 0);
+    }
     s.frameRead = xcb_get_input_focus(s.c);
     s.bFramePending = true;
-    xcb_flush(s.c);
+}
+
+void DirectSurface::PutOverConnection(const QRegion& region) {
+    State& s = *m_pState;
+    for (const QRect& rc : region) {
+        const qsizetype nRowBytes = static_cast<qsizetype>(rc.width()) * 4;
+        const uchar* pRows = s.image.constScanLine(rc.y()) + static_cast<qsizetype>(rc.x()) * 4;
+        // Whole rows lie one after another in the image; part rows are gathered first.
+        if (rc.width() != s.size.width()) {
+            s.rows.resize(static_cast<size_t>(nRowBytes * rc.height()));
+            for (int y = 0; y < rc.height(); ++y)
+                std::memcpy(s.rows.data() + y * nRowBytes, pRows + y * s.image.bytesPerLine(),
+                            static_cast<size_t>(nRowBytes));
+            pRows = s.rows.data();
+        }
+        xcb_put_image(s.c, XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, s.gc,
+                      static_cast<uint16_t>(rc.width()), static_cast<uint16_t>(rc.height()),
+                      static_cast<int16_t>(rc.x()), static_cast<int16_t>(rc.y()), 0, s.depth,
+                      static_cast<uint32_t>(nRowBytes * rc.height()), pRows);
+    }
 }
 
 bool DirectSurface::Scroll(int dx, int dy) {

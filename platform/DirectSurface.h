@@ -13,11 +13,12 @@ class QWidget;
 // to the connection: for a scrolling waveform, over a megabyte a frame, twice. Here the widget
 // paints into an image of its own size that the server reads in place (MIT-SHM) into a pixmap
 // of the same size, and the pixmap is copied to the window: a frame is a few small requests.
+// A small frame, such as a page-flip strip, goes over the connection instead (below).
 //
 // The server reads the image some time after a request asks it to; a request that needs a
-// reply follows each frame, and the image is not painted again before that reply is in. By
-// then the frame is long read: the reply has normally arrived before the next frame, so
-// painting waits for nothing.
+// reply follows each frame read that way, and the image is not painted again before that reply
+// is in. By then the frame is long read: the reply has normally arrived before the next frame,
+// so painting waits for nothing.
 class DirectSurface {
 public:
     // Turns pWidget into a native window that paints on screen, when the application runs on
@@ -46,6 +47,13 @@ private:
     explicit DirectSurface(std::unique_ptr<State> pState);
     bool Allocate(QSize size);
     void Release();
+    void PutShared(const QRegion& region);
+    void PutOverConnection(const QRegion& region);
+
+    // Up to this many bytes of a frame go over the connection: copied twice, a page-flip
+    // frame's strip of a few kilobytes costs less than the reply a frame read from shared
+    // memory waits for.
+    static constexpr qsizetype SMALL_FRAME_BYTES = 64 * 1024;
 
     std::unique_ptr<State> m_pState;
 };

@@ -107,10 +107,16 @@ run_round() {
   received() { grep -q "^F0 2F 01 $1" "$dir/sim.err"; }
 
   if [ "$mode" = scroll ]; then
-    # The view's context menu: 波形显示 (the fourth entry) > 滚动显示 (the second).
+    # The view's context menu: 波形显示 (the fourth entry) > 滚动显示 (the second). The keys
+    # wait for the menu's own window: sent before it, they would go to the dialog's buttons.
+    windows() { xdotool search --onlyvisible --pid "$kpid" 2>/dev/null | wc -l; }
+    local nWindows; nWindows=$(windows)
+    menu_shown() { [ "$(windows)" -gt "$nWindows" ]; }
+    menu_gone() { [ "$(windows)" -le "$nWindows" ]; }
     click 407 283 3
-    sleep 0.3
+    wait_for 5 menu_shown || die "the view's context menu did not appear"
     xdotool key --delay 60 Down Down Down Down Right Down Return
+    wait_for 5 menu_gone || die "the view's context menu did not close"
   fi
   for _ in 1 2 3; do click 871 441; wait_for 5 port_open && break; done   # 打开设备
   port_open || die "Korvell did not open $pty"
