@@ -31,7 +31,6 @@ BUILD=(
   qt6-l10n-tools
   libedf-dev            # recording: the EDF+ writer
   libxcb1-dev           # the X11 connection's socket, widened for whole frames
-  libxcb-shm0-dev       # the waveform's pixels sent to the X server through shared memory
 )
 TEST=(
   libgtest-dev

@@ -86,9 +86,10 @@ protected:
     CWaveView m_view;
 };
 
-// On a real X server the view sends its pixels itself where the server shares memory with it,
-// and through the window's backing store where not: each way shows the same pixels below.
-TEST_F(RepaintPacingTest, PaintsOnItsOwnSurfaceWhereTheServerSharesMemory) {
+// On a real X server the view sends its pixels itself where the server lays them out as the view
+// paints them, and through the window's backing store where not: each way shows the same
+// pixels below.
+TEST_F(RepaintPacingTest, PaintsOnItsOwnSurfaceWhereTheServerTakesItsPixels) {
     if (!qEnvironmentVariableIsSet("KORVELL_EXPECT_DIRECT_SURFACE"))
         GTEST_SKIP() << "not on a real X server";
     m_view.AddSample(500);
