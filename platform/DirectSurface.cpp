@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -51,6 +52,23 @@ bool IsRgb32(xcb_connection_t* c, xcb_visualid_t visual, uint8_t depth) {
         }
     }
     return false;
+}
+
+// A child window needs none of the properties the toolkit gives every window it makes for the
+// window manager: without them, tools that look for the program's windows by its process, class
+// or name (xdotool, wmctrl) find the main window alone, as they did before the view had one.
+void ForgetTopLevelProperties(xcb_connection_t* c, xcb_window_t window) {
+    static constexpr const char* NAMES[] = {"_NET_WM_PID", "_NET_WM_NAME"};
+    xcb_intern_atom_cookie_t asked[std::size(NAMES)];
+    for (size_t i = 0; i < std::size(NAMES); ++i)
+        asked[i] = xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(NAMES[i])), NAMES[i]);
+    for (const xcb_intern_atom_cookie_t& cookie : asked) {
+        Reply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(c, cookie, nullptr)};
+        if (atom.p != nullptr && atom.p->atom != XCB_ATOM_NONE)
+            xcb_delete_property(c, window, atom.p->atom);
+    }
+    xcb_delete_property(c, window, XCB_ATOM_WM_CLASS);
+    xcb_delete_property(c, window, XCB_ATOM_WM_NAME);
 }
 
 }  // namespace
@@ -100,6 +118,7 @@ std::unique_ptr<DirectSurface> DirectSurface::Create(QWidget& widget) {
     xcb_connection_t* c = pState->c;
     bool bUsable = c != nullptr && pState->window != 0;
     if (bUsable) {
+        ForgetTopLevelProperties(c, pState->window);
         const auto attributesAsked = xcb_get_window_attributes(c, pState->window);
         const auto geometryAsked = xcb_get_geometry(c, pState->window);
         Reply<xcb_get_window_attributes_reply_t> attributes{

@@ -17,6 +17,8 @@
 #              only these rows: mode, writes/s, CPU target %, system-call target (0: none)
 #   KORVELL_MITSHM=1 scripts/bench-display.sh   (the program sends its pixels through shared
 #              memory, the toolkit's default, instead of over the X connection)
+#   KORVELL_DIRECT_SURFACE=0 scripts/bench-display.sh   (the waveform is painted through the
+#              window's backing store instead of sending its own pixels)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -95,7 +97,9 @@ run_round() {
   local kpid=$!
   PIDS+=($kpid)
   local wid=""
-  window_shown() { wid=$(xdotool search --onlyvisible --pid "$kpid" --name "SV-4405" 2>/dev/null | head -1); [ -n "$wid" ]; }
+  # --all: otherwise a window matching either the process or the title would do, and the
+  # waveform view is a window of the process too.
+  window_shown() { wid=$(xdotool search --all --onlyvisible --pid "$kpid" --name "SV-4405" 2>/dev/null | head -1); [ -n "$wid" ]; }
   wait_for 30 window_shown || die "Korvell's window did not appear"
   click() { xdotool mousemove --window "$wid" "$1" "$2" click "${3:-1}"; }
   port_open() {

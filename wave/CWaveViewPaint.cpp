@@ -52,7 +52,7 @@ QImage* CWaveView::BeginDirectPaint() {
         m_pSurface = DirectSurface::Create(*this);
     QImage* pImage = m_pSurface != nullptr ? m_pSurface->BeginPaint() : nullptr;
     if (pImage == nullptr && m_pSurface != nullptr) {
-        // No memory to share for this size: the backing store's way from now on.
+        // A scaled screen: the backing store's way from now on.
         m_pSurface.reset();
         setAttribute(Qt::WA_PaintOnScreen, false);
         update();
