@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtEndian>
@@ -71,6 +72,24 @@ void ForgetTopLevelProperties(xcb_connection_t* c, xcb_window_t window) {
     xcb_delete_property(c, window, XCB_ATOM_WM_NAME);
 }
 
+// Takes the properties away the moment the window is made, before it is ever shown.
+class ChildWindowFilter : public QObject {
+public:
+    explicit ChildWindowFilter(QWidget* pWidget) : QObject(pWidget), m_pWidget(pWidget) {}
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override {
+        xcb_connection_t* c = X11Connection();
+        if (pObject == m_pWidget && pEvent->type() == QEvent::WinIdChange && c != nullptr &&
+            m_pWidget->internalWinId() != 0) {
+            ForgetTopLevelProperties(c, static_cast<xcb_window_t>(m_pWidget->internalWinId()));
+            xcb_flush(c);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_pWidget;
+};
+
 }  // namespace
 
 struct DirectSurface::State {
@@ -105,6 +124,7 @@ bool DirectSurface::Prepare(QWidget& widget) {
     // Otherwise every sibling of a native widget becomes native too, each a window of its own
     // on the server.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    widget.installEventFilter(new ChildWindowFilter(&widget));
     widget.setAttribute(Qt::WA_NativeWindow);
     widget.setAttribute(Qt::WA_PaintOnScreen);
     return true;
@@ -118,7 +138,6 @@ std::unique_ptr<DirectSurface> DirectSurface::Create(QWidget& widget) {
     xcb_connection_t* c = pState->c;
     bool bUsable = c != nullptr && pState->window != 0;
     if (bUsable) {
-        ForgetTopLevelProperties(c, pState->window);
         const auto attributesAsked = xcb_get_window_attributes(c, pState->window);
         const auto geometryAsked = xcb_get_geometry(c, pState->window);
         Reply<xcb_get_window_attributes_reply_t> attributes{
