@@ -77,9 +77,10 @@ class ChildWindowFilter : public QObject {
 public:
     explicit ChildWindowFilter(QWidget* pWidget) : QObject(pWidget), m_pWidget(pWidget) {}
     bool eventFilter(QObject* pObject, QEvent* pEvent) override {
+        if (pEvent->type() != QEvent::WinIdChange || pObject != m_pWidget)
+            return false;
         xcb_connection_t* c = X11Connection();
-        if (pObject == m_pWidget && pEvent->type() == QEvent::WinIdChange && c != nullptr &&
-            m_pWidget->internalWinId() != 0) {
+        if (c != nullptr && m_pWidget->internalWinId() != 0) {
             ForgetTopLevelProperties(c, static_cast<xcb_window_t>(m_pWidget->internalWinId()));
             xcb_flush(c);
         }
