@@ -12,6 +12,8 @@
 #include <iterator>
 #include <vector>
 
+#include "DisplayConnection.h"
+
 namespace {
 // A reply freed when it goes out of scope.
 template <class T>
@@ -19,13 +21,6 @@ struct Reply {
     T* p = nullptr;
     ~Reply() { std::free(p); }
 };
-
-xcb_connection_t* X11Connection() {
-    const auto* pX11 = qGuiApp != nullptr
-                           ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                           : nullptr;
-    return pX11 != nullptr ? pX11->connection() : nullptr;
-}
 
 // True when a depth-24 window of this visual stores a pixel as QImage::Format_RGB32 does: a
 // 32-bit word 0x00RRGGBB in the host's byte order.

@@ -1,7 +1,8 @@
 #include "DisplayConnection.h"
 
-#include <QGuiApplication>
 #include <sys/socket.h>
+
+#include <QGuiApplication>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -17,13 +18,23 @@ int SendBufferOf(int fd) {
 
 }  // namespace
 
+xcb_connection_t* X11Connection() {
+#if QT_CONFIG(xcb)
+    const auto* pX11 = qGuiApp != nullptr
+                           ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                           : nullptr;
+    return pX11 != nullptr ? pX11->connection() : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 int WidenDisplaySendBuffer(int nBytes) {
 #if QT_CONFIG(xcb)
-    const auto* pX11 =
-        qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (pX11 == nullptr || pX11->connection() == nullptr)
+    xcb_connection_t* c = X11Connection();
+    if (c == nullptr)
         return 0;
-    const int fd = xcb_get_file_descriptor(pX11->connection());
+    const int fd = xcb_get_file_descriptor(c);
     if (SendBufferOf(fd) < nBytes)
         // Refused or capped: the socket keeps what it has, which still works, only slower.
         (void)setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &nBytes, sizeof nBytes);
