@@ -22,7 +22,13 @@ const QStringList TOOLKIT_FLAGS = {QStringLiteral("reverse"), QStringLiteral("wi
                                    QStringLiteral("sync")};
 // Korvell's options whose value is the next argument when not given with '='.
 const QStringList VALUE_OPTIONS = {QStringLiteral("--port"), QStringLiteral("--lang"),
-                                   QStringLiteral("--export-edf")};
+                                   QStringLiteral("--export-edf"), QStringLiteral("--analyse"),
+                                   QStringLiteral("--sample-rate"), QStringLiteral("--report"),
+                                   QStringLiteral("-o"), QStringLiteral("--output")};
+
+// The rates a sensor's line can carry: the line gives at most 2,844 data replies a second.
+constexpr double SAMPLE_RATE_MIN = 1.0;
+constexpr double SAMPLE_RATE_MAX = 10000.0;
 
 // Options whose value may be left out; see JoinOptionalValues.
 const QStringList OPTIONAL_VALUE_OPTIONS = {QStringLiteral("record")};
@@ -113,7 +119,29 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
         QStringLiteral("export-edf"),
         QStringLiteral("Write the EDF+ file of a CSV recording next to it and exit."),
         QStringLiteral("FILE.csv"));
-    parser.addOptions({help, version, port, lang, record, exportEdf});
+    const QCommandLineOption analysis(
+        QStringLiteral("analysis"),
+        QStringLiteral("Open the pulse analysis window with the main window."));
+    const QCommandLineOption analyse(
+        QStringLiteral("analyse"),
+        QStringLiteral("Analyse a CSV recording: write FILE-beats.csv next to it, print a "
+                       "summary and exit."),
+        QStringLiteral("FILE.csv"));
+    const QCommandLineOption sampleRate(
+        QStringLiteral("sample-rate"),
+        QStringLiteral("The sensor's sample rate in HZ for the pulse analysis, instead of "
+                       "measuring it from the arrival times."),
+        QStringLiteral("HZ"));
+    const QCommandLineOption report(
+        QStringLiteral("report"),
+        QStringLiteral("Write the PDF pulse report of a CSV recording and exit."),
+        QStringLiteral("FILE.csv"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("With --report: the PDF to write (default: "
+                                                   "FILE.pdf next to the recording)."),
+                                    QStringLiteral("OUT.pdf"));
+    parser.addOptions(
+        {help, version, port, lang, record, exportEdf, analysis, analyse, sampleRate, report, output});
 
     if (!parser.parse(JoinOptionalValues(args, OPTIONAL_VALUE_OPTIONS)))
         return Wrong(parser, parser.errorText());
@@ -148,5 +176,29 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
     if (parser.isSet(exportEdf) && result.options.strExportEdf.isEmpty())
         return Wrong(parser,
                      QStringLiteral("--export-edf needs a recording: --export-edf FILE.csv"));
+    result.options.bAnalysis = parser.isSet(analysis);
+    result.options.strAnalyse = parser.value(analyse);
+    if (parser.isSet(analyse) && result.options.strAnalyse.isEmpty())
+        return Wrong(parser, QStringLiteral("--analyse needs a recording: --analyse FILE.csv"));
+    if (parser.isSet(sampleRate)) {
+        bool bOk = false;
+        const double dRate = parser.value(sampleRate).toDouble(&bOk);
+        if (!bOk || !(dRate >= SAMPLE_RATE_MIN && dRate <= SAMPLE_RATE_MAX))
+            return Wrong(parser, QStringLiteral("--sample-rate must be a number of samples a "
+                                                "second from 1 to 10000, not '%1'")
+                                     .arg(parser.value(sampleRate)));
+        result.options.dSampleRate = dRate;
+    }
+    result.options.strReport = parser.value(report);
+    if (parser.isSet(report) && result.options.strReport.isEmpty())
+        return Wrong(parser, QStringLiteral("--report needs a recording: --report FILE.csv"));
+    result.options.strReportOut = parser.value(output);
+    if (parser.isSet(output) && (!parser.isSet(report) || result.options.strReportOut.isEmpty()))
+        return Wrong(parser, QStringLiteral("-o OUT.pdf goes with --report FILE.csv"));
+    const int nCommands = int(parser.isSet(exportEdf)) + int(parser.isSet(analyse)) +
+                          int(parser.isSet(report));
+    if (nCommands > 1)
+        return Wrong(parser, QStringLiteral("--export-edf, --analyse and --report each run on "
+                                            "their own: give one of them"));
     return result;
 }

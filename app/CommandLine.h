@@ -12,6 +12,11 @@ struct CommandLine {
     bool bRecord = false;     // --record [DIR]: every observation recorded from the start
     QString strRecordFolder;  // its DIR; empty: the default folder
     QString strExportEdf;     // --export-edf FILE.csv: convert a recording and end
+    bool bAnalysis = false;   // --analysis: the analysis window opens with the main window
+    QString strAnalyse;       // --analyse FILE.csv: analyse a recording and end
+    double dSampleRate = 0;   // --sample-rate HZ: the sensor's rate, fixed; 0: measured
+    QString strReport;        // --report FILE.csv: the PDF report of a recording, and end
+    QString strReportOut;     // -o OUT.pdf with --report; empty: FILE.pdf
 };
 
 struct CommandLineResult {

@@ -35,6 +35,17 @@ TEST(CommandLine, OptionsAndWrongCommandLines) {
         {"an unknown option", {"--bogus"}, 2, "", "", "Unknown option 'bogus'"},
         {"an unknown short option", {"-x"}, 2, "", "", "Unknown option 'x'"},
         {"a plain argument", {"COM3"}, 2, "", "", "unexpected argument 'COM3'"},
+        {"--sample-rate that is no number", {"--sample-rate", "fast"}, 2, "", "", "--sample-rate"},
+        {"--sample-rate of zero", {"--sample-rate=0"}, 2, "", "", "--sample-rate"},
+        {"--sample-rate beyond the line", {"--sample-rate", "1e6"}, 2, "", "", "--sample-rate"},
+        {"-o without --report", {"-o", "a.pdf"}, 2, "", "", "--report"},
+        {"--analyse with an empty file", {"--analyse="}, 2, "", "", "--analyse"},
+        {"two commands at once",
+         {"--analyse", "a.csv", "--report", "a.csv"},
+         2,
+         "",
+         "",
+         "one of them"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -53,6 +64,22 @@ TEST(CommandLine, OptionsAndWrongCommandLines) {
         EXPECT_TRUE(result.strErr.section(QLatin1Char('\n'), 1).startsWith("Usage:"))
             << result.strErr.toStdString();
     }
+}
+
+TEST(CommandLine, AnalysisOptionsCarryTheirValues) {
+    const CommandLineResult analyse = ParseCommandLine(
+        {"korvell", "--analyse", "rec.csv", "--sample-rate", "250.5", "--analysis"});
+    ASSERT_EQ(analyse.nExitCode, -1) << analyse.strErr.toStdString();
+    EXPECT_EQ(analyse.options.strAnalyse, "rec.csv");
+    EXPECT_DOUBLE_EQ(analyse.options.dSampleRate, 250.5);
+    EXPECT_TRUE(analyse.options.bAnalysis);
+
+    const CommandLineResult report =
+        ParseCommandLine({"korvell", "--report", "rec.csv", "-o", "out.pdf", "--lang", "en"});
+    ASSERT_EQ(report.nExitCode, -1) << report.strErr.toStdString();
+    EXPECT_EQ(report.options.strReport, "rec.csv");
+    EXPECT_EQ(report.options.strReportOut, "out.pdf");
+    EXPECT_EQ(ParseCommandLine({"korvell"}).options.dSampleRate, 0.0);
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndEnd) {
