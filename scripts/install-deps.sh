@@ -44,6 +44,7 @@ TEST=(
   lintian
   man-db                # man --warnings on the manual pages
   biosig-tools          # an EDF+ reader that is not ours (save2gdf)
+  poppler-utils         # a PDF reader that is not ours (pdftotext, pdffonts, pdftoppm)
   util-linux            # runuser: opening ports as an unprivileged user
   strace                # system calls counted by the display benchmark
 )
