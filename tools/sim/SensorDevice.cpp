@@ -1,5 +1,6 @@
 #include "SensorDevice.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "Protocol.h"
@@ -38,12 +39,10 @@ void DateData(unsigned char (&data)[4]) {
 
 }  // namespace
 
-SensorDevice::SensorDevice(const SimOptions& opt, double dNow)
-    : m_nIgnoreLeft(opt.nIgnore),
-      m_wave(opt.dHeartRate, opt.dRate, opt.nSeed),
-      m_pressure(opt.nSeed + 1, dNow) {}
+SensorDevice::SensorDevice(const SimOptions& opt)
+    : m_nIgnoreLeft(opt.nIgnore), m_pulse(PulseSettings(opt)) {}
 
-Answer SensorDevice::OnCommand(const Command& cmd, double dNow) {
+Answer SensorDevice::OnCommand(const Command& cmd) {
     Answer a;
     if (m_nIgnoreLeft > 0) {
         --m_nIgnoreLeft;
@@ -68,7 +67,7 @@ Answer SensorDevice::OnCommand(const Command& cmd, double dNow) {
             ShortReply(a, CMD_STOP);
             break;
         case CMD_ZERO:
-            m_pressure.Zero(dNow);
+            m_pulse.ZeroPressure();
             ShortReply(a, CMD_ZERO);
             break;
         case CMD_CALIBRATE:
@@ -83,9 +82,14 @@ Answer SensorDevice::OnCommand(const Command& cmd, double dNow) {
     return a;
 }
 
-void SensorDevice::BuildDataReply(double dSampleTime, unsigned char (&frame)[DATA_REPLY_LENGTH]) {
-    const std::uint16_t pressure = m_pressure.At(dSampleTime, m_nCoefficient);
-    BuildDataFrame(pressure, m_wave.Next(), frame);
+void SensorDevice::BuildDataReply(unsigned char (&frame)[DATA_REPLY_LENGTH]) {
+    const SimSample s = m_pulse.Next();
+    while (const std::optional<SimBeatTruth> truth = m_pulse.TakeTruth()) {
+        if (m_pTruthLog)
+            m_pTruthLog->Record(*truth);
+    }
+    const long pressure = static_cast<long>(s.wPressure) * m_nCoefficient / 100;
+    BuildDataFrame(static_cast<std::uint16_t>(std::min(65535L, pressure)), s.wSample, frame);
 }
 
 void SensorDevice::BuildDataFrame(std::uint16_t pressure, std::uint16_t sample,

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "CommandParser.h"
-#include "PressureDrift.h"
-#include "PulseWaveform.h"
 #include "SimOptions.h"
+#include "SimPulse.h"
+#include "TruthLog.h"
 
 constexpr std::size_t MAX_REPLY_BYTES = DATA_REPLY_LENGTH;  // the longest reply
 
@@ -21,11 +21,13 @@ struct Answer {
 
 class SensorDevice {
 public:
-    SensorDevice(const SimOptions& opt, double dNow);
+    explicit SensorDevice(const SimOptions& opt);
 
-    Answer OnCommand(const Command& cmd, double dNow);
-    // The data reply for the next waveform sample, taken at dSampleTime.
-    void BuildDataReply(double dSampleTime, unsigned char (&frame)[DATA_REPLY_LENGTH]);
+    Answer OnCommand(const Command& cmd);
+    // The data reply for the next sample of the pulse, one sample period after the last.
+    void BuildDataReply(unsigned char (&frame)[DATA_REPLY_LENGTH]);
+    // Where the truth of each beat goes as it becomes known; none: nowhere.
+    void SetTruthLog(TruthLog* pLog) { m_pTruthLog = pLog; }
     // The data reply carrying the given measurement.
     static void BuildDataFrame(std::uint16_t pressure, std::uint16_t sample,
                                unsigned char (&frame)[DATA_REPLY_LENGTH]);
@@ -33,6 +35,6 @@ public:
 private:
     long m_nIgnoreLeft;
     int m_nCoefficient = 100;
-    PulseWaveform m_wave;
-    PressureDrift m_pressure;
+    SimPulse m_pulse;
+    TruthLog* m_pTruthLog = nullptr;
 };

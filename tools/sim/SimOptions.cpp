@@ -25,6 +25,13 @@ enum OptionId {
     OPT_TIMESTAMPS_FILE,
     OPT_REPLAY,
     OPT_LOOP,
+    OPT_RHYTHM,
+    OPT_ECTOPIC_EVERY,
+    OPT_WANDER,
+    OPT_JITTER,
+    OPT_PRESSURE_SWEEP,
+    OPT_PRESSURE_PEAK,
+    OPT_TRUTH_FILE,
     OPT_HELP,
     OPT_VERSION,
 };
@@ -46,6 +53,13 @@ const option LONG_OPTIONS[] = {
     {"timestamps-file", required_argument, nullptr, OPT_TIMESTAMPS_FILE},
     {"replay", required_argument, nullptr, OPT_REPLAY},
     {"loop", no_argument, nullptr, OPT_LOOP},
+    {"rhythm", required_argument, nullptr, OPT_RHYTHM},
+    {"ectopic-every", required_argument, nullptr, OPT_ECTOPIC_EVERY},
+    {"wander", required_argument, nullptr, OPT_WANDER},
+    {"jitter", required_argument, nullptr, OPT_JITTER},
+    {"pressure-sweep", required_argument, nullptr, OPT_PRESSURE_SWEEP},
+    {"pressure-peak", required_argument, nullptr, OPT_PRESSURE_PEAK},
+    {"truth-file", required_argument, nullptr, OPT_TRUTH_FILE},
     {"help", no_argument, nullptr, OPT_HELP},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -58,6 +72,39 @@ bool ParseNumber(const char* text, double lo, double hi, double& value) {
     value = std::strtod(text, &end);
     return errno == 0 && end != text && *end == '\0' && std::isfinite(value) && value >= lo &&
            value <= hi;
+}
+
+// The options that shape the generated pulse: a replay has none of it.
+bool IsPulseOption(int id) {
+    return id >= OPT_RHYTHM && id <= OPT_TRUTH_FILE;
+}
+
+bool ParseRhythm(const std::string& text, SimRhythm& rhythm) {
+    const struct {
+        const char* name;
+        SimRhythm rhythm;
+    } names[] = {{"regular", SimRhythm::Regular},
+                 {"irregular", SimRhythm::Irregular},
+                 {"ectopic", SimRhythm::Ectopic}};
+    for (const auto& n : names) {
+        if (text == n.name) {
+            rhythm = n.rhythm;
+            return true;
+        }
+    }
+    return false;
+}
+
+// LOW:HIGH:SECONDS, the pressures within 16 bits, LOW below HIGH.
+bool ParseSweep(const std::string& text, SimPressureSweep& sweep) {
+    const std::size_t a = text.find(':');
+    const std::size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+    if (b == std::string::npos)
+        return false;
+    return ParseNumber(text.substr(0, a).c_str(), 0, 65535, sweep.dLow) &&
+           ParseNumber(text.substr(a + 1, b - a - 1).c_str(), 0, 65535, sweep.dHigh) &&
+           ParseNumber(text.substr(b + 1).c_str(), 1, 1e6, sweep.dSeconds) &&
+           sweep.dLow < sweep.dHigh;
 }
 
 bool ParseValue(int id, const char* arg, SimOptions& opt, std::string& strError) {
@@ -84,6 +131,31 @@ bool ParseValue(int id, const char* arg, SimOptions& opt, std::string& strError)
             break;
         case OPT_LOOP:
             opt.bLoop = true;
+            break;
+        case OPT_TRUTH_FILE:
+            opt.strTruthFile = arg;
+            break;
+        case OPT_RHYTHM:
+            ok = ParseRhythm(arg, opt.rhythm);
+            break;
+        case OPT_ECTOPIC_EVERY:
+            ok = ParseNumber(arg, 2, 1000, v) && v == std::floor(v);
+            opt.nEctopicEvery = static_cast<int>(v);
+            break;
+        case OPT_WANDER:
+            // The floor stands 400 above zero: more would cut the wander off there.
+            ok = ParseNumber(arg, 0, 400, opt.dWander);
+            break;
+        case OPT_JITTER:
+            ok = ParseNumber(arg, 0, 100, opt.dJitter);
+            break;
+        case OPT_PRESSURE_SWEEP:
+            opt.sweep = SimPressureSweep{};
+            ok = ParseSweep(arg, *opt.sweep);
+            break;
+        case OPT_PRESSURE_PEAK:
+            ok = ParseNumber(arg, 0, 65535, v);
+            opt.dPressurePeak = v;
             break;
         case OPT_HELP:
             opt.bHelp = true;
@@ -146,9 +218,24 @@ const char* OptionName(int id) {
 
 }  // namespace
 
+SimPulseSettings PulseSettings(const SimOptions& opt) {
+    SimPulseSettings s;
+    s.dHeartRate = opt.dHeartRate;
+    s.dSampleRate = opt.dRate;
+    s.rhythm = opt.rhythm;
+    s.nEctopicEvery = opt.nEctopicEvery;
+    s.dWander = opt.dWander;
+    s.dNoise = opt.dJitter;
+    s.sweep = opt.sweep;
+    s.nSeed = opt.nSeed;
+    return s;
+}
+
 bool ParseOptions(int argc, char** argv, SimOptions& opt, std::string& strError) {
     opterr = 0;
     optind = 1;
+    bool bPulseGiven = false;
+    bool bEctopicEveryGiven = false;
     for (;;) {
         const int id = getopt_long(argc, argv, "h", LONG_OPTIONS, nullptr);
         if (id == -1)
@@ -165,6 +252,8 @@ bool ParseOptions(int argc, char** argv, SimOptions& opt, std::string& strError)
             strError = std::string("--") + OptionName(id) + ": " + strError;
             return false;
         }
+        bPulseGiven = bPulseGiven || IsPulseOption(id);
+        bEctopicEveryGiven = bEctopicEveryGiven || id == OPT_ECTOPIC_EVERY;
     }
     if (optind < argc) {
         if (!opt.strDevice.empty() || optind + 1 < argc) {
@@ -176,6 +265,25 @@ bool ParseOptions(int argc, char** argv, SimOptions& opt, std::string& strError)
     if (opt.bLoop && opt.strReplay.empty()) {
         strError = "--loop repeats a --replay; no recording given";
         return false;
+    }
+    if (bPulseGiven && !opt.strReplay.empty()) {
+        strError = "--replay streams a recording: the options of the generated pulse do not apply";
+        return false;
+    }
+    if (bEctopicEveryGiven && opt.rhythm != SimRhythm::Ectopic) {
+        strError = "--ectopic-every belongs to --rhythm ectopic, which was not given";
+        return false;
+    }
+    if (opt.dPressurePeak) {
+        if (!opt.sweep) {
+            strError = "--pressure-peak belongs to --pressure-sweep, which was not given";
+            return false;
+        }
+        if (*opt.dPressurePeak < opt.sweep->dLow || *opt.dPressurePeak > opt.sweep->dHigh) {
+            strError = "--pressure-peak lies outside the --pressure-sweep range";
+            return false;
+        }
+        opt.sweep->dPeak = opt.dPressurePeak;
     }
     if (!opt.strDevice.empty() && !opt.strLink.empty()) {
         strError = "--link names a pseudo-terminal the simulator creates, not a given device";
@@ -211,6 +319,28 @@ const char* UsageText() {
            "  --rate N                data replies per second while streaming (default 250;\n"
            "                          at most 2844, what 256000 baud 8N1 carries)\n"
            "  --heart-rate N          pulse rate in beats per minute (default 72)\n"
+           "  --rhythm KIND           regular (default: beats vary by up to 3 %), irregular\n"
+           "                          (intervals spread by 15 %) or ectopic (an early, smaller\n"
+           "                          beat at 65 % of the interval every --ectopic-every\n"
+           "                          beats, then a compensatory pause)\n"
+           "  --ectopic-every N       with --rhythm ectopic, every N-th beat is early\n"
+           "                          (default 8, at least 2)\n"
+           "  --wander AMP            breathing wander of the baseline at 0.25 Hz, in raw\n"
+           "                          sample units either way (default 60, at most 400)\n"
+           "  --jitter AMP            noise on each sample, up to AMP raw units either way\n"
+           "                          (default 3)\n"
+           "  --pressure-sweep LOW:HIGH:SECONDS\n"
+           "                          the static pressure ramps LOW to HIGH and back over\n"
+           "                          SECONDS, again and again, and reads so until zeroed;\n"
+           "                          the pulse is small at either end, strongest at the\n"
+           "                          --pressure-peak\n"
+           "  --pressure-peak P       the pressure the pulse is strongest at (default the\n"
+           "                          middle of the sweep)\n"
+           "  --truth-file PATH       a CSV line per generated beat, flushed as each becomes\n"
+           "                          known: its onset, peak, notch, dicrotic and tidal sample\n"
+           "                          numbers (counting every data reply of the stream from\n"
+           "                          0), heights h1, h3, h4, h5, interval and whether it is\n"
+           "                          ectopic; see the manual page for the definitions\n"
            "  --writes-per-second N   writes the output is cut into per second (default 100)\n"
            "  --noise P               probability of 1 to 8 noise bytes before a frame\n"
            "                          (never 0xF0, so noise cannot pass for a frame start)\n"
@@ -239,6 +369,7 @@ const char* UsageText() {
            "                          --rate when given), from the first one on each start;\n"
            "                          commands are answered as ever\n"
            "  --loop                  start the replay over after its last measurement\n"
+           "                          (the generated pulse's options do not go with --replay)\n"
            "  --help                  show this text\n"
            "  --version               show the version (Korvell's) and exit\n"
            "\n"

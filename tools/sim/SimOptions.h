@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Protocol.h"
+#include "SimPulse.h"
 
 struct SimOptions {
     std::string strDevice;          // empty: create a pseudo-terminal
@@ -12,10 +14,17 @@ struct SimOptions {
     std::string strStatsFile;       // counters as key=value lines at exit
     std::string strTimestampsFile;  // a line per valid data reply as it leaves
     std::string strReplay;          // a Korvell CSV recording to stream instead of the waveform
+    std::string strTruthFile;       // a line per generated beat: its onset, fiducials, heights
     bool bLoop = false;             // the replay starts over after its last measurement
     double dRate = 250.0;           // data replies per second
     bool bRateGiven = false;        // --rate was given: a replay keeps to it, not to its times
     double dHeartRate = 72.0;       // beats per minute
+    SimRhythm rhythm = SimRhythm::Regular;
+    int nEctopicEvery = 8;
+    double dWander = 60.0;  // raw units of breathing wander
+    double dJitter = 3.0;   // raw units of noise on each sample, either way
+    std::optional<SimPressureSweep> sweep;
+    std::optional<double> dPressurePeak;  // given apart, put into the sweep once parsed
     int nWritesPerSecond = 100;
     double dNoise = 0.0;        // probability of noise bytes before a frame
     double dBadChecksum = 0.0;  // probability of a wrong checksum in a data reply
@@ -29,6 +38,9 @@ struct SimOptions {
     bool bHelp = false;
     bool bVersion = false;
 };
+
+// The pulse the options describe.
+SimPulseSettings PulseSettings(const SimOptions& opt);
 
 // Fills opt from the arguments; on a bad argument returns false with a message in strError.
 bool ParseOptions(int argc, char** argv, SimOptions& opt, std::string& strError);

@@ -39,14 +39,14 @@ void LogCommand(const Command& cmd, bool bIgnored) {
 
 SimRunner::SimRunner(const SimOptions& opt, SimLine& line, double dNow)
     : m_line(line),
-      m_device(opt, dNow),
+      m_device(opt),
       m_pacer(opt.dRate, opt.nWritesPerSecond, dNow, StreamBytesPerSecond(opt)),
       m_faults(opt.dNoise, opt.dBadChecksum, opt.bSplit, opt.nSeed + 2),
       m_dDropAt(opt.dDropAfter >= 0 ? dNow + opt.dDropAfter
                                     : std::numeric_limits<double>::infinity()) {}
 
-int SimRunner::Run(const volatile std::sig_atomic_t* pStop,
-                   const volatile std::sig_atomic_t* pHold, const sigset_t& waitMask) {
+int SimRunner::Run(const volatile std::sig_atomic_t* pStop, const volatile std::sig_atomic_t* pHold,
+                   const sigset_t& waitMask) {
     while (!*pStop) {
         if (*pHold && !m_bHeld) {
             FinishFrame();
@@ -114,7 +114,7 @@ bool SimRunner::ReadCommands(double dNow) {
 }
 
 void SimRunner::OnCommand(const Command& cmd, double dNow) {
-    const Answer a = m_device.OnCommand(cmd, dNow);
+    const Answer a = m_device.OnCommand(cmd);
     LogCommand(cmd, a.bIgnored);
     ++m_counters.nCommandsReceived;
     if (a.bIgnored)
@@ -140,7 +140,7 @@ void SimRunner::QueueDueReplies(double dNow) {
         // As fast as the reader takes them: keep a backlog for the line to drain.
         while (m_pacer.IsStreaming() && m_queue.Size() < UNPACED_BACKLOG_BYTES) {
             unsigned char frame[DATA_REPLY_LENGTH];
-            m_device.BuildDataReply(dNow, frame);
+            m_device.BuildDataReply(frame);
             QueueDataReply(frame);
         }
         return;
@@ -149,7 +149,7 @@ void SimRunner::QueueDueReplies(double dNow) {
     while (m_pacer.TakeDue(dNow, dSampleTime)) {
         unsigned char frame[DATA_REPLY_LENGTH];
         // The sample is taken either way, so the waveform keeps its time across a skip.
-        m_device.BuildDataReply(dSampleTime, frame);
+        m_device.BuildDataReply(frame);
         if (m_queue.Size() > m_pacer.BacklogLimit()) {
             ++m_counters.nDataRepliesSkipped;
             continue;

@@ -29,6 +29,7 @@ public:
 
     const SimCounters& Counters() const { return m_counters; }
     void SetReplyLog(ReplyLog* pLog) { m_pReplyLog = pLog; }
+    void SetTruthLog(TruthLog* pLog) { m_device.SetTruthLog(pLog); }
     // Streams the recording's measurements instead of the waveform; at its recorded times
     // unless bKeepRate.
     void SetReplay(ReplaySource* pReplay, bool bKeepRate) {

@@ -12,6 +12,7 @@
 #include "SimLine.h"
 #include "SimOptions.h"
 #include "SimRunner.h"
+#include "TruthLog.h"
 
 namespace {
 
@@ -101,8 +102,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvell-sensor-sim: %s\n", strError.c_str());
         return 1;
     }
+    TruthLog truthLog;
+    if (!opt.strTruthFile.empty() && !truthLog.Open(opt.strTruthFile, strError)) {
+        std::fprintf(stderr, "korvell-sensor-sim: %s\n", strError.c_str());
+        return 1;
+    }
     SimRunner runner(opt, line, MonoNow());
     runner.SetReplyLog(&replyLog);
+    runner.SetTruthLog(&truthLog);
     if (!opt.strReplay.empty())
         runner.SetReplay(&replay, opt.bRateGiven);
     const int status = runner.Run(&g_nStop, &g_nHold, waitMask);
