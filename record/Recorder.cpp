@@ -36,6 +36,7 @@ QString IsoWithOffset(const QDateTime& when) {
 }  // namespace
 
 Recorder::Recorder(QObject* pParent) : QObject(pParent) {
+    m_clock.start();
     m_flushTimer.setInterval(FLUSH_INTERVAL_MS);
     connect(&m_flushTimer, &QTimer::timeout, this, &Recorder::OnFlushTimer);
 }
@@ -68,6 +69,13 @@ void Recorder::CollectExports(bool bWait) {
 QString Recorder::DefaultFolder() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
         .filePath(QStringLiteral("Korvell"));
+}
+
+double Recorder::Seconds() const {
+    // Rounded here rather than only in the text, so that a caller holds the very number a
+    // reader of the CSV gets back.
+    const qint64 nMs = (m_clock.nsecsElapsed() + 500'000) / 1'000'000;
+    return static_cast<double>(nMs) / 1000.0;
 }
 
 void Recorder::SetFolder(const QString& strFolder) {

@@ -33,10 +33,18 @@ public:
     // Starts a recording unless recording is off or one is under way. port: the port's name and
     // its device path, for the header.
     void Begin(const QString& strPort);
-    // Called for every measurement; nothing happens unless a recording is under way.
-    void AddMeasurement(std::uint16_t wPressure, std::uint16_t wSample) {
+    // The time the next row would carry, in whole milliseconds as the CSV writes it: since
+    // Begin, or since the recorder was made when no recording has begun. Whoever needs the
+    // recording's own time axis (the pulse analysis) takes it here.
+    double Seconds() const;
+    // Called for every measurement; nothing happens unless a recording is under way. dTime:
+    // Seconds() as it was taken for this measurement.
+    void AddMeasurement(double dTime, std::uint16_t wPressure, std::uint16_t wSample) {
         if (m_writer.IsOpen())
-            m_writer.WriteRow(Seconds(), wPressure, wSample);
+            m_writer.WriteRow(dTime, wPressure, wSample);
+    }
+    void AddMeasurement(std::uint16_t wPressure, std::uint16_t wSample) {
+        AddMeasurement(Seconds(), wPressure, wSample);
     }
     void AddEvent(const QString& strWhat);
     // Closes the CSV (synced) and starts writing the EDF+ next to it, away from the event loop:
@@ -61,7 +69,6 @@ private:
     };
     static ExportResult ExportCsvToEdf(const std::string& strCsv);
 
-    double Seconds() const { return static_cast<double>(m_clock.nsecsElapsed()) / 1e9; }
     QString NewBaseName(const QString& strFolder) const;
     void Fail(const QString& strMessage);
     void OnFlushTimer();
