@@ -16,6 +16,8 @@ std::string BeatsPathFor(const std::string& strCsvPath);
 
 // The '#' lines and the column line. strProgram: "Korvell 1.0.0.1".
 std::string BeatsCsvHeader(const std::string& strProgram, const SampleClock& clock);
+// '#' lines for the end: the rate as measured then, and the time lost in gaps.
+std::string BeatsCsvFooter(const SampleClock& clock);
 // One row with its newline; a missing value is an empty field.
 std::string BeatsCsvRow(const PulseBeat& beat);
 // "irregular|clipped": the beat's flags as the file writes them.

@@ -44,17 +44,21 @@ public:
 
     // Time of sample nIndex (0-based, as counted by Push) on the recording's clock: the
     // arrivals' lower edge, with the gaps before it counted.
-    double Time(std::int64_t nIndex) const;
+    double Time(double dIndex) const;
 
 private:
     struct EdgePoint {
         double dVirtual;  // sample index with the lost samples counted
         double dArrival;
     };
-    double VirtualIndex(std::int64_t nIndex) const;
-    void CloseBlock();
+    static constexpr int RECENT = 256;  // arrivals kept to judge the pace after a jump
+
+    double VirtualIndex(double dIndex) const;
+    double Period() const;
+    double Lateness(std::int64_t nIndex, double dArrival) const;
+    std::optional<ClockGap> CheckGap(std::int64_t nIndex, double dArrival);
+    void AddToEdge(std::int64_t nIndex, double dArrival);
     void Fit();
-    void CheckGap(double dArrival);
 
     double m_dFixedRate;
     std::int64_t m_nCount = 0;
@@ -82,9 +86,8 @@ private:
 
     // A jump waiting for the data after it to tell a gap from held-back data.
     struct Pending {
-        std::int64_t nIndex;
-        double dLate;  // how late the first sample after the jump came, in seconds
-        double dArrival;
+        std::int64_t nIndex;  // the first sample after the jump
     };
     std::optional<Pending> m_pending;
+    double m_recent[RECENT] = {};
 };

@@ -1,0 +1,106 @@
+#include "BeatsCsv.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "PulseAnalyzer.h"
+#include "SampleClock.h"
+
+namespace {
+
+// Fixed decimals by integer arithmetic: the file reads the same whatever the user's locale
+// says a decimal point is.
+void AppendFixed(std::string& out, double dValue, int nDecimals) {
+    long long nScale = 1;
+    for (int i = 0; i < nDecimals; ++i) nScale *= 10;
+    const long long n = std::llround(dValue * static_cast<double>(nScale));
+    if (n < 0)
+        out += '-';
+    const long long a = std::llabs(n);
+    out += std::to_string(a / nScale);
+    if (nDecimals > 0) {
+        std::string frac = std::to_string(a % nScale);
+        out += '.';
+        out.append(static_cast<std::size_t>(nDecimals) - frac.size(), '0');
+        out += frac;
+    }
+}
+
+void AppendField(std::string& out, const std::optional<double>& value, int nDecimals) {
+    out += ',';
+    if (value && std::isfinite(*value))
+        AppendFixed(out, *value, nDecimals);
+}
+
+std::string RateLine(const char* pszName, const SampleClock& clock) {
+    std::string line = std::string("# ") + pszName + ' ';
+    AppendFixed(line, clock.Rate(), 3);
+    line += " Hz ";
+    line += clock.Method();
+    if (!clock.IsFixed())
+        line += clock.HasRate() ? " (lower edge of the arrival times, sliding 12 s)"
+                                : " (first estimate, window not yet full)";
+    return line + '\n';
+}
+
+}  // namespace
+
+std::string BeatsPathFor(const std::string& strCsvPath) {
+    const std::string suffix = ".csv";
+    if (strCsvPath.size() > suffix.size() &&
+        strCsvPath.compare(strCsvPath.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return strCsvPath.substr(0, strCsvPath.size() - suffix.size()) + "-beats.csv";
+    return strCsvPath + "-beats.csv";
+}
+
+std::string BeatFlagsText(unsigned nFlags) {
+    std::string text;
+    for (BeatFlag flag : {BEAT_IRREGULAR, BEAT_CLIPPED, BEAT_AMPLITUDE, BEAT_SHAPE}) {
+        if ((nFlags & flag) == 0)
+            continue;
+        if (!text.empty())
+            text += '|';
+        text += BeatFlagWord(flag);
+    }
+    return text;
+}
+
+std::string BeatsCsvHeader(const std::string& strProgram, const SampleClock& clock) {
+    std::string text = "# program " + strProgram + '\n';
+    text += RateLine("sample_rate", clock);
+    text += "# detector " + PulseAnalyzer::DetectorDescription() + '\n';
+    text += "# w_fraction ";
+    AppendFixed(text, W_FRACTION, 4);
+    text += " (w: the main wave's width at this share of h1 above the baseline)\n";
+    text += "# units: heights raw sensor units above the straight baseline from onset to next "
+            "onset; times seconds on the recording's time axis; areas raw units x s\n";
+    text += "# flags: irregular, clipped, amplitude, shape; an empty field is a point not found\n";
+    return text + BEATS_COLUMN_LINE + '\n';
+}
+
+std::string BeatsCsvRow(const PulseBeat& beat) {
+    std::string row = std::to_string(beat.nNumber);
+    AppendField(row, beat.dOnset, 3);
+    AppendField(row, beat.dPeak, 3);
+    AppendField(row, beat.dNotch, 3);
+    AppendField(row, beat.dDicrotic, 3);
+    AppendField(row, beat.dEnd, 3);
+    AppendField(row, beat.dIbi, 3);
+    AppendField(row, beat.dRate, 1);
+    for (int i = 0; i < PARAM_COUNT; ++i)
+        AppendField(row, beat.params[i], ParamInfo(static_cast<PulseParam>(i)).nDecimals);
+    AppendField(row, beat.dPressure, 1);
+    row += ',';
+    row += BeatFlagsText(beat.nFlags);
+    return row + '\n';
+}
+
+std::string BeatsCsvFooter(const SampleClock& clock) {
+    std::string text = RateLine("sample_rate_at_end", clock);
+    if (clock.GapSeconds() > 0) {
+        text += "# not_measured ";
+        AppendFixed(text, clock.GapSeconds(), 3);
+        text += " s in gaps\n";
+    }
+    return text;
+}

@@ -1,0 +1,85 @@
+#include "BeatsCsvWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "BeatsCsv.h"
+
+BeatsCsvWriter::~BeatsCsvWriter() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool BeatsCsvWriter::Fail(const char* pszWhat, int nErrno) {
+    m_strError = std::string(pszWhat) + " " + m_strPath + ": " + std::strerror(nErrno);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    return false;
+}
+
+bool BeatsCsvWriter::Open(const std::string& strPath, const std::string& strProgram) {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_strPath = strPath;
+    m_strProgram = strProgram;
+    m_strBuffer.clear();
+    m_strError.clear();
+    m_bHeader = false;
+    m_nRows = 0;
+    m_fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        return Fail("cannot create", errno);
+    return true;
+}
+
+void BeatsCsvWriter::Add(const PulseBeat& beat, const SampleClock& clock) {
+    if (m_fd < 0)
+        return;
+    if (!m_bHeader) {
+        m_strBuffer += BeatsCsvHeader(m_strProgram, clock);
+        m_bHeader = true;
+    }
+    m_strBuffer += BeatsCsvRow(beat);
+    ++m_nRows;
+}
+
+bool BeatsCsvWriter::Flush() {
+    if (m_fd < 0)
+        return false;
+    const char* p = m_strBuffer.data();
+    std::size_t n = m_strBuffer.size();
+    while (n > 0) {
+        const ssize_t k = ::write(m_fd, p, n);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return Fail("cannot write", k < 0 ? errno : ENOSPC);
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    m_strBuffer.clear();
+    return true;
+}
+
+bool BeatsCsvWriter::Close(const SampleClock& clock) {
+    if (m_fd < 0)
+        return m_strError.empty();
+    if (!m_bHeader) {
+        m_strBuffer += BeatsCsvHeader(m_strProgram, clock);
+        m_bHeader = true;
+    }
+    m_strBuffer += BeatsCsvFooter(clock);
+    if (!Flush())
+        return false;
+    if (::fsync(m_fd) != 0 && errno != EINVAL)
+        return Fail("cannot sync", errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return Fail("cannot close", errno);
+    return true;
+}
