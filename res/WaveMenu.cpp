@@ -28,6 +28,10 @@ constexpr MenuEntry ZOOM_ENTRIES[] = {
      int(std::size(DISPLAY_MODE_ENTRIES))},
     {MenuEntryKind::Separator, 0, "", nullptr, 0},
     {MenuEntryKind::Item, ID_ZOOM_LABEL, "{x=100%; y=100%}", nullptr, 0},
+    {MenuEntryKind::Separator, 0, "", nullptr, 0},
+    {MenuEntryKind::Item, ID_ONSET_MARKS, QT_TRANSLATE_NOOP("Resources", "标记脉搏起点"), nullptr,
+     0},
+    {MenuEntryKind::Item, ID_ANALYSIS, QT_TRANSLATE_NOOP("Resources", "脉图分析..."), nullptr, 0},
 };
 
 // The top-level popup is never shown itself; only its entries make the context menu.

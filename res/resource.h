@@ -39,6 +39,8 @@ constexpr int ID_ZOOM_Y = 32774;
 constexpr int ID_ZOOM_LABEL = 32775;
 constexpr int ID_MODE_PAGE = 32776;
 constexpr int ID_MODE_SCROLL = 32778;
+constexpr int ID_ONSET_MARKS = 32779;
+constexpr int ID_ANALYSIS = 32780;
 
 // System-menu (here: main-window context menu) command for the About box
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

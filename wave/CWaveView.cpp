@@ -78,6 +78,8 @@ void CWaveView::AddSample(WORD wSample) {
         InvalidateNewestLine();
     m_store.AddSample(wSample, ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
     m_bAddingSample = false;
+    if (m_bWindow)
+        m_marks.Stored(m_store.GetCount() - 1);
     // Saturates: a view left unpainted for days must not wrap round to a count it may move by.
     if (m_nAddedSinceShown < WAVE_MAX_SAMPLES)
         ++m_nAddedSinceShown;
@@ -100,7 +102,9 @@ void CWaveView::InvalidateNewestLine() {
 
 void CWaveView::RecalcCapacity() {
     m_shown.bKnown = false;
+    const WaveTraceRuns before = m_store.GetTraceRuns();
     m_store.RecalcCapacity(m_rcClient, m_sizeWindowExt, m_sizeViewportExt);
+    m_marks.Repack(before, m_store.GetCount());
 }
 
 void CWaveView::InvalidateAll() {
@@ -265,7 +269,8 @@ QRect CWaveView::TraceRows() const {
 
 QRect CWaveView::ChangedTraceRows(const QRect& rcNow) const {
     const ShownFrame now = CurrentFrame();
-    if (!m_shown.bKnown || !(now == m_shown) || !now.bScroll)
+    // Onset marks hang below the trace, outside its rows.
+    if (!m_shown.bKnown || !(now == m_shown) || !now.bScroll || m_bOnsetMarks)
         return QRect();
     const QRect rcRows = rcNow | m_rcShownRows;
     return rcRows.height() < height() ? rcRows : QRect();
@@ -275,7 +280,8 @@ QRect CWaveView::StripTraceRows() const {
     const QRect rcStrip = m_rcDeferred & rect();
     const WaveTraceRuns runs = m_store.GetTraceRuns();
     const int nPoints = runs.Points();
-    if (m_store.IsScrollMode() || rcStrip.isEmpty() || rcStrip == rect() || nPoints < 2)
+    if (m_store.IsScrollMode() || rcStrip.isEmpty() || rcStrip == rect() || nPoints < 2 ||
+        m_bOnsetMarks)
         return QRect();
     // A line's pixels, its square caps included, lie within a pixel of its end points; one
     // more is spare. The caps of the last frame's newest point lie there too, as that point
@@ -300,6 +306,7 @@ bool CWaveView::OnCommand(int nID) {
         {ID_ZOOM_IN, &CWaveView::OnZoomIn},         {ID_ZOOM_Y, &CWaveView::OnZoomY},
         {ID_ZOOM_OUT, &CWaveView::OnZoomOut},       {ID_ZOOM_X, &CWaveView::OnZoomX},
         {ID_MODE_SCROLL, &CWaveView::OnModeScroll}, {ID_MODE_PAGE, &CWaveView::OnModePage},
+        {ID_ONSET_MARKS, &CWaveView::OnOnsetMarks}, {ID_ANALYSIS, &CWaveView::OnAnalysis},
     };
     for (const auto& entry : COMMAND_TABLE) {
         if (entry.nID == nID) {

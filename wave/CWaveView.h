@@ -14,6 +14,7 @@
 
 #include "DirectSurface.h"
 #include "Tick.h"
+#include "WaveMarks.h"
 #include "WaveStore.h"
 #include "WaveTypes.h"
 
@@ -64,6 +65,16 @@ public:
     // Routes a menu command to its handler; false for a command the view has no handler for.
     bool OnCommand(int nID);
 
+    // Onset marks: a short tick under the sample where a beat began. The sample is given by
+    // how many samples before the newest it came; the mark is kept whether or not marks are
+    // shown, so turning them on shows the onsets still on the trace.
+    void AddOnsetMark(int nSamplesAgo);
+    void SetOnsetMarks(bool bOn);
+    bool IsOnsetMarks() const { return m_bOnsetMarks; }
+    void OnOnsetMarks();
+    // The analysis window belongs to the main window: the view only asks for it.
+    void OnAnalysis();
+
     // The context menu as it would be shown now: check marks and the zoom label set.
     // Null when the menu resource is missing.
     std::unique_ptr<QMenu> BuildContextMenu();
@@ -81,6 +92,9 @@ signals:
     // A paced repaint is about to be painted and flushed: whatever else of the window is
     // invalidated now goes to the screen in the same frame.
     void AboutToRepaint();
+    // The user turned the onset marks on or off from the menu.
+    void OnsetMarksToggled(bool bOn);
+    void AnalysisRequested();
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
@@ -96,6 +110,7 @@ private:
     void OnSize();
     void OnRButtonUp();
     void DrawTrace(QPainter& dc, const QRect& rcClip);
+    void DrawMarks(QPainter& dc, const QRect& rcClip);
     // The image to paint the window's pixels into when the view paints on screen itself; null,
     // and a repaint through the backing store asked for, when it cannot.
     QImage* BeginDirectPaint();
@@ -149,6 +164,8 @@ private:
     WaveRect m_rcClient{0, 0, 0, 0};
     // m_wSamples, m_nStart, m_nCount, m_nCapacity and m_bScrollMode.
     WaveStore m_store;
+    WaveMarks m_marks;
+    bool m_bOnsetMarks = false;
 
     int m_nID = 0;
     bool m_bWindow = false;

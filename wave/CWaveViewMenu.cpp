@@ -76,6 +76,7 @@ std::unique_ptr<QMenu> CWaveView::BuildContextMenu() {
         CheckMenuItem(pMenu.get(), ID_MODE_SCROLL, true);
     else
         CheckMenuItem(pMenu.get(), ID_MODE_PAGE, true);
+    CheckMenuItem(pMenu.get(), ID_ONSET_MARKS, m_bOnsetMarks);
 
     if (QAction* pLabel = FindCommand(pMenu.get(), ID_ZOOM_LABEL))
         pLabel->setText(

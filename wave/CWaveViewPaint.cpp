@@ -35,6 +35,8 @@ void CWaveView::paintEvent(QPaintEvent* pEvent) {
     for (const QRect& rc : pEvent->region()) {
         dc.setClipRect(rc);
         DrawTrace(dc, rc);
+        if (m_bOnsetMarks)
+            DrawMarks(dc, rc);
     }
     dc.end();
     if (pImage != nullptr)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -67,6 +68,9 @@ TEST_F(WaveMenuTest, DefaultMenu) {
         {"滚动显示", ID_MODE_SCROLL, false, false},
         {"", 0, false, false},
         {"[X=60%; Y=15%]", ID_ZOOM_LABEL, false, false},
+        {"", 0, false, false},
+        {"标记脉搏起点", ID_ONSET_MARKS, false, false},
+        {"脉图分析...", ID_ANALYSIS, false, false},
     };
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -83,7 +87,9 @@ TEST_F(WaveMenuTest, CheckMarksFollowTogglesAndMode) {
     m_view.OnZoomX();
     m_view.OnZoomY();
     m_view.OnModeScroll();
+    m_view.OnOnsetMarks();
     const std::vector<MenuLine> lines = MenuLines(m_view);
+    EXPECT_TRUE(FindLine(lines, ID_ONSET_MARKS)->bChecked);
     EXPECT_TRUE(FindLine(lines, ID_ZOOM_X)->bChecked);
     EXPECT_FALSE(FindLine(lines, ID_ZOOM_Y)->bChecked);
     EXPECT_FALSE(FindLine(lines, ID_MODE_PAGE)->bChecked);
@@ -198,6 +204,19 @@ TEST_F(WaveMenuTest, CommandTableRoutesEveryCommand) {
     EXPECT_EQ(m_view.GetViewportExt().cx, 65);
     EXPECT_TRUE(m_view.OnCommand(ID_ZOOM_OUT));
     EXPECT_EQ(m_view.GetViewportExt().cx, 60);
+
+    // The marks are the view's; the analysis window is its owner's to open.
+    QSignalSpy marks(&m_view, &CWaveView::OnsetMarksToggled);
+    QSignalSpy analysis(&m_view, &CWaveView::AnalysisRequested);
+    EXPECT_TRUE(m_view.OnCommand(ID_ONSET_MARKS));
+    EXPECT_TRUE(m_view.IsOnsetMarks());
+    EXPECT_TRUE(m_view.OnCommand(ID_ONSET_MARKS));
+    EXPECT_FALSE(m_view.IsOnsetMarks());
+    ASSERT_EQ(marks.count(), 2);
+    EXPECT_EQ(marks[0][0].toBool(), true);
+    EXPECT_EQ(marks[1][0].toBool(), false);
+    EXPECT_TRUE(m_view.OnCommand(ID_ANALYSIS));
+    EXPECT_EQ(analysis.count(), 1);
 
     // The label only shows the zoom.
     EXPECT_FALSE(m_view.OnCommand(ID_ZOOM_LABEL));
