@@ -13,6 +13,9 @@ constexpr double TEMPLATE_WEIGHT = 0.1;   // of each accepted beat in the runnin
 constexpr std::size_t GRID_LEAST = 10;    // points a comparison needs
 // A beat peaks early: an upstroke longer than this share of the beat is no pulse.
 constexpr double T1_SHARE_MOST = 0.6;
+// A rise after the peak this large against h1 is another pulse's upstroke, not a dicrotic
+// wave.
+constexpr double SECOND_RISE_MOST = 0.5;
 
 bool Clipped(const std::vector<std::uint16_t>& raw, double dRate) {
     if (raw.empty())
@@ -119,7 +122,8 @@ unsigned BeatQuality::Judge(const BeatShape& shape, const std::vector<std::uint1
 
     const std::optional<double>& h1 = shape.params[PARAM_H1];
     const std::optional<double>& t1t = shape.params[PARAM_T1_T];
-    const bool bPlausible = h1 && *h1 > 0 && t1t && *t1t <= T1_SHARE_MOST;
+    const bool bPlausible = h1 && *h1 > 0 && t1t && *t1t <= T1_SHARE_MOST &&
+                            shape.dSecondRise < SECOND_RISE_MOST;
     const Grid grid = ToGrid(shape, dRate);
     const unsigned nShape = bClipped ? 0u : ShapeFlag(grid, bPlausible);
     nFlags |= nShape;

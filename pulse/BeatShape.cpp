@@ -7,13 +7,19 @@
 namespace {
 
 // Heights are read after a light smoothing (about 12 ms) that leaves a peak's height alone;
-// the points are found on a heavier one (about 30 ms), on which noise makes no extrema.
-constexpr double LIGHT_S = 0.006;
+// the points are found on a heavier one (about 30 ms, less in a short beat, whose waves are
+// close together), on which noise makes no extrema.
+constexpr double LIGHT_S = 0.003;
+constexpr double LIGHT_SHARE = 0.01;  // of the beat's length, at most
 constexpr double HEAVY_S = 0.015;
+constexpr double HEAVY_SHARE = 0.02;
+// The peak lies where a parabola through this much of the top has its vertex: between samples,
+// and steady under noise where the top is broad.
+constexpr double TOP_S = 0.004;
 // The notch lies within this share of the time from the peak to the next onset.
 constexpr double NOTCH_SPAN = 0.6;
 // A dip or a bump counts when it is this deep against h1, and at least a raw unit.
-constexpr double PROMINENCE = 0.005;
+constexpr double PROMINENCE = 0.01;
 
 int HalfWidth(double dSeconds, double dRate) {
     return static_cast<int>(std::lround(dSeconds * dRate));
@@ -49,7 +55,10 @@ std::optional<int> FirstDip(const std::vector<double>& z, int from, int to, int 
                 return std::nullopt;
             nMin = k;
         } else if (z[k] >= z[nMin] + depth) {
-            return nMin > from ? std::optional<int>(nMin) : std::nullopt;
+            if (nMin > from)
+                return nMin;
+            // Still climbing to the smoothed top: the search starts over from here.
+            from = nMin = k;
         }
     }
     return std::nullopt;
@@ -97,6 +106,34 @@ int ArgExtreme(const std::vector<double>& z, int from, int to, bool bMax) {
     return best;
 }
 
+// The vertex of the least-squares parabola through z over [at - h, at + h] (through -z for a
+// minimum: sign -1), when it lies within that span and the parabola opens the right way;
+// otherwise at stays.
+void RefineTop(const std::vector<double>& z, int h, double& at, double sign = 1.0) {
+    const int c = static_cast<int>(at);
+    if (c - h < 0 || c + h >= static_cast<int>(z.size()))
+        return;
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
+    for (int j = -h; j <= h; ++j) {
+        const double x = j, y = sign * z[c + j];
+        s0 += 1, s1 += x, s2 += x * x, s3 += x * x * x, s4 += x * x * x * x;
+        t0 += y, t1 += x * y, t2 += x * x * y;
+    }
+    // Normal equations for y = a + b x + c x^2 (s1 and s3 vanish on a symmetric span).
+    const double det = s0 * s4 - s2 * s2;
+    if (det == 0 || s2 == 0)
+        return;
+    const double q = (s0 * t2 - s2 * t0) / det;
+    const double b = t1 / s2;
+    (void)s1, (void)s3;
+    if (q >= 0)
+        return;
+    const double x = -b / (2 * q);
+    if (x < -h || x > h)
+        return;
+    at = c + x;
+}
+
 }  // namespace
 
 int BeatMargin(double dRate) {
@@ -109,12 +146,14 @@ BeatShape MeasureBeat(const std::vector<double>& x, double dOnset, double dEnd, 
     const int k1 = std::min(static_cast<int>(std::floor(dEnd)), static_cast<int>(x.size()) - 2);
     if (k1 - k0 < 6 || dOnset < 1 || dRate <= 0)
         return shape;
-    const int nLight = HalfWidth(LIGHT_S, dRate);
-    const int nHeavy = HalfWidth(HEAVY_S, dRate);
+    const double dLength = (dEnd - dOnset) / dRate;
+    const int nLight = static_cast<int>(std::min(LIGHT_S, LIGHT_SHARE * dLength) * dRate);
+    const int nHeavy = HalfWidth(std::min(HEAVY_S, HEAVY_SHARE * dLength), dRate);
     const std::vector<double> light = MovingMean(x, nLight);
     const std::vector<double> heavy = MovingMean(light, nHeavy);
-    const double v0 = Interpolate(light, dOnset);
-    const double v1 = Interpolate(light, dEnd);
+    // The onsets lie where the upstroke bends hardest: any smoothing there would lift them.
+    const double v0 = Interpolate(x, dOnset);
+    const double v1 = Interpolate(x, dEnd);
     std::vector<double> z(x.size()), zd(x.size());
     for (std::size_t k = 0; k < x.size(); ++k) {
         const double base = v0 + (v1 - v0) * (static_cast<double>(k) - dOnset) / (dEnd - dOnset);
@@ -123,20 +162,36 @@ BeatShape MeasureBeat(const std::vector<double>& x, double dOnset, double dEnd, 
     }
     const double dPeriod = 1.0 / dRate;
     const int nPeak = ArgExtreme(z, k0, k1, true);
+    // Its time between samples; its height the highest sample's, as h1 is read off a trace.
+    double dPeak = nPeak;
     const double h1 = z[nPeak];
+    RefineTop(z, std::max(1, HalfWidth(std::min(TOP_S, LIGHT_SHARE * dLength), dRate)), dPeak);
     ParamValues& p = shape.params;
     BeatPoints& pts = shape.points;
-    pts.dPeak = nPeak - dOnset;
+    pts.dPeak = dPeak - dOnset;
     p[PARAM_H1] = h1;
     p[PARAM_T] = (dEnd - dOnset) * dPeriod;
-    p[PARAM_T1] = (nPeak - dOnset) * dPeriod;
+    p[PARAM_T1] = (dPeak - dOnset) * dPeriod;
     for (int k = k0; k <= k1; ++k) shape.above.push_back(z[k]);
     if (h1 <= 0)
         return shape;
+    // A fall on the way up, or a rise on the way down, the size of a pulse.
+    double dHigh = zd[k0];
+    for (int k = k0; k <= nPeak; ++k) {
+        dHigh = std::max(dHigh, zd[k]);
+        shape.dSecondRise = std::max(shape.dSecondRise, (dHigh - zd[k]) / h1);
+    }
+    double dLow = h1;
+    for (int k = nPeak; k <= k1; ++k) {
+        dLow = std::min(dLow, zd[k]);
+        shape.dSecondRise = std::max(shape.dSecondRise, (zd[k] - dLow) / h1);
+    }
 
     const double depth = std::max(PROMINENCE * h1, 1.0);
     const int nNotchTo = nPeak + static_cast<int>(NOTCH_SPAN * (dEnd - nPeak));
-    std::optional<int> notch = FirstDip(zd, nPeak, nNotchTo, k1, depth);
+    // The smoothed top lies a little off the peak: the notch is looked for after it.
+    const int nTop = ArgExtreme(zd, nPeak - nHeavy - 1, nPeak + nHeavy + 1, true);
+    std::optional<int> notch = FirstDip(zd, nTop, nNotchTo, k1, depth);
     if (notch) {
         notch = ArgExtreme(z, *notch - nHeavy, *notch + nHeavy, false);
     } else if (nNotchTo > nPeak + nHeavy + 1) {
@@ -172,10 +227,12 @@ BeatShape MeasureBeat(const std::vector<double>& x, double dOnset, double dEnd, 
         return shape;
 
     const int nNotch = *notch;
-    pts.dNotch = nNotch - dOnset;
+    double dNotch = nNotch;
+    RefineTop(z, std::max(1, HalfWidth(std::min(TOP_S, LIGHT_SHARE * dLength), dRate)), dNotch, -1.0);
+    pts.dNotch = dNotch - dOnset;
     p[PARAM_H4] = z[nNotch];
-    p[PARAM_T4] = (nNotch - dOnset) * dPeriod;
-    p[PARAM_T5] = (dEnd - nNotch) * dPeriod;
+    p[PARAM_T4] = (dNotch - dOnset) * dPeriod;
+    p[PARAM_T5] = (dEnd - dNotch) * dPeriod;
     p[PARAM_H4_H1] = z[nNotch] / h1;
     double dSystolic = 0, dDiastolic = 0;
     for (int k = k0; k <= k1; ++k) (k < nNotch ? dSystolic : dDiastolic) += std::max(0.0, z[k]);

@@ -10,6 +10,9 @@ struct BeatShape {
     ParamValues params;
     // The beat above its baseline at each whole sample from the onset on, lightly smoothed.
     std::vector<double> above;
+    // The largest fall before the peak or rise after it, against h1: a dicrotic wave's is
+    // small; two pulses taken for one make one the size of a pulse.
+    double dSecondRise = 0;
 };
 
 // x holds the beat's samples with a little to spare on both sides; dOnset and dEnd are the

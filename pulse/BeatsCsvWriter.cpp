@@ -45,6 +45,9 @@ void BeatsCsvWriter::Add(const PulseBeat& beat, const SampleClock& clock) {
     }
     m_strBuffer += BeatsCsvRow(beat);
     ++m_nRows;
+    // A long recording analysed at once writes as it goes, not all at the end.
+    if (m_strBuffer.size() >= BUFFER_MOST)
+        Flush();
 }
 
 bool BeatsCsvWriter::Flush() {

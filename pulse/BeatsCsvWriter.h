@@ -24,6 +24,7 @@ public:
     const std::string& Error() const { return m_strError; }
 
 private:
+    static constexpr std::size_t BUFFER_MOST = 64 * 1024;
     bool Fail(const char* pszWhat, int nErrno);
     int m_fd = -1;
     std::string m_strPath;

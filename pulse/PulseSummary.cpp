@@ -34,45 +34,46 @@ double Median(std::vector<double>& values) {
     return 0.5 * (dUpper + *std::max_element(values.begin(), values.begin() + n / 2));
 }
 
-RhythmSummary SummarizeRhythm(const std::vector<const PulseBeat*>& beats) {
-    RhythmSummary r;
-    std::vector<double> ibis;
-    double dSquares = 0;
-    int nSuccessive = 0;
-    const PulseBeat* pPrevious = nullptr;
-    for (const PulseBeat* b : beats) {
-        ++r.nAll;
-        if (b->nFlags & BEAT_IRREGULAR)
-            ++r.nIrregular;
-        if (b->IsAccepted()) {
-            ++r.nBeats;
-            ibis.push_back(b->dIbi);
-            // Successive differences only between beats that follow one another.
-            if (pPrevious != nullptr && pPrevious->IsAccepted() &&
-                pPrevious->nNumber + 1 == b->nNumber) {
-                const double d = b->dIbi - pPrevious->dIbi;
-                dSquares += d * d;
-                ++nSuccessive;
-            }
+void RhythmAccumulator::Add(const PulseBeat& b) {
+    ++m_r.nAll;
+    if (b.nFlags & BEAT_IRREGULAR)
+        ++m_r.nIrregular;
+    if (b.IsAccepted()) {
+        ++m_r.nBeats;
+        m_dSum += b.dIbi;
+        m_dSquares += b.dIbi * b.dIbi;
+        // Successive differences only between beats that follow one another.
+        if (m_bPrevious && m_nPrevious + 1 == b.nNumber) {
+            const double d = b.dIbi - m_dPrevious;
+            m_dSuccessive += d * d;
+            ++m_nSuccessive;
         }
-        pPrevious = b;
     }
+    m_bPrevious = b.IsAccepted();
+    m_nPrevious = b.nNumber;
+    m_dPrevious = b.dIbi;
+}
+
+RhythmSummary RhythmAccumulator::Result() const {
+    RhythmSummary r = m_r;
     if (r.nAll > 0)
         r.dIrregularShare = static_cast<double>(r.nIrregular) / r.nAll;
-    if (ibis.empty())
+    if (r.nBeats == 0)
         return r;
-    double dSum = 0;
-    for (double v : ibis) dSum += v;
-    const double dMean = dSum / static_cast<double>(ibis.size());
+    const double n = r.nBeats;
+    const double dMean = m_dSum / n;
     r.dMeanRate = 60.0 / dMean;
-    if (ibis.size() >= 2) {
-        double dVar = 0;
-        for (double v : ibis) dVar += (v - dMean) * (v - dMean);
-        r.dSdnn = std::sqrt(dVar / static_cast<double>(ibis.size() - 1));
-    }
-    if (nSuccessive > 0)
-        r.dRmssd = std::sqrt(dSquares / nSuccessive);
+    if (r.nBeats >= 2)
+        r.dSdnn = std::sqrt(std::max(0.0, (m_dSquares - n * dMean * dMean) / (n - 1)));
+    if (m_nSuccessive > 0)
+        r.dRmssd = std::sqrt(m_dSuccessive / m_nSuccessive);
     return r;
+}
+
+RhythmSummary SummarizeRhythm(const std::vector<const PulseBeat*>& beats) {
+    RhythmAccumulator rhythm;
+    for (const PulseBeat* b : beats) rhythm.Add(*b);
+    return rhythm.Result();
 }
 
 ParamStats SummarizeParams(const std::vector<const PulseBeat*>& beats) {

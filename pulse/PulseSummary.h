@@ -9,7 +9,23 @@
 
 #include "PulseAnalyzer.h"
 
-// Accepted beats give the rate and its spread; all of them the irregular share.
+// Rhythm over beats given one at a time, in order, in constant memory: accepted beats give the
+// rate and its spread, all of them the irregular share.
+class RhythmAccumulator {
+public:
+    void Add(const PulseBeat& beat);
+    RhythmSummary Result() const;
+
+private:
+    RhythmSummary m_r;
+    double m_dSum = 0, m_dSquares = 0;  // of accepted intervals
+    double m_dSuccessive = 0;           // squared differences of accepted neighbours
+    int m_nSuccessive = 0;
+    bool m_bPrevious = false;  // the beat before was accepted
+    long m_nPrevious = 0;
+    double m_dPrevious = 0;
+};
+
 RhythmSummary SummarizeRhythm(const std::vector<const PulseBeat*>& beats);
 ParamStats SummarizeParams(const std::vector<const PulseBeat*>& beats);
 

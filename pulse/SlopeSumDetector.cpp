@@ -27,7 +27,7 @@ SlopeSumDetector::SlopeSumDetector(double dRate)
       m_nPeakSearch(Samples(PEAK_SEARCH_S, dRate)),
       m_nFootSearch(Samples(FOOT_SEARCH_S, dRate)),
       m_nLearn(Samples(LEARN_S, dRate)),
-      m_nSmooth(static_cast<int>(std::lround(0.006 * dRate))),
+      m_nSmooth(static_cast<int>(0.002 * dRate)),
       m_nMask(RingSize(dRate) - 1),
       m_x(m_nMask + 1),
       m_s1(m_nMask + 1),

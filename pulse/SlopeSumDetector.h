@@ -11,7 +11,7 @@ public:
     static constexpr double LOWPASS_S = 0.04;      // each of two moving averages: about 16 Hz
     static constexpr double WINDOW_S = 0.128;      // the slope sum's window
     static constexpr double LEARN_S = 2.0;         // the first threshold: 3 x the mean sum
-    static constexpr double THRESHOLD_SHARE = 0.6;  // of the last beat's peak slope sum
+    static constexpr double THRESHOLD_SHARE = 0.4;  // of the last beat's peak slope sum
     static constexpr double REFRACTORY_S = 0.25;
     static constexpr double DECAY_AFTER_S = 2.5;   // without a beat, the threshold then halves
     static constexpr double DECAY_HALF_S = 1.0;    // every this long

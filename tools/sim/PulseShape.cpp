@@ -11,10 +11,11 @@ double Bell(double x, double dPeak, double dLeft, double dRight) {
     return std::exp(-d * d);
 }
 
-// Systolic peak, the late systolic shoulder, and the dicrotic wave whose long tail is the
-// diastolic decay; the notch is the dip between the last two.
+// Systolic peak, the late systolic shoulder (the tidal wave), and the dicrotic wave whose long
+// tail is the diastolic decay; the notch is the dip between the last two. The shoulder is
+// nearly level, as on a radial pulse, so the tidal wave has a height worth reading.
 double Bells(double x) {
-    return 1.00 * Bell(x, 0.14, 0.045, 0.09) + 0.45 * Bell(x, 0.26, 0.08, 0.12) +
+    return 1.00 * Bell(x, 0.14, 0.045, 0.09) + 0.40 * Bell(x, 0.27, 0.05, 0.12) +
            0.30 * Bell(x, 0.44, 0.04, 0.28);
 }
 
