@@ -1,15 +1,19 @@
 #include "CsvRecordReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-constexpr std::size_t MAX_FILE_BYTES = std::size_t{1} << 30;
+// A whole recording in memory takes about as much as its text: beyond this, read it as a stream.
+constexpr long long MAX_WHOLE_FILE_BYTES = 1LL << 30;
 
 std::string LineError(std::size_t nLine, const std::string& what) {
     return "line " + std::to_string(nLine) + ": " + what;
@@ -31,8 +35,9 @@ bool ParseTime(std::string_view text, double& dTime) {
     }
     if (!bDigit || nPoints > 1)
         return false;
-    dTime = std::strtod(std::string(text).c_str(), nullptr);
-    return std::isfinite(dTime);
+    // Whatever decimal point the user's locale has: the file always has '.'.
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), dTime);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && std::isfinite(dTime);
 }
 
 bool ParseWord(std::string_view text, std::uint16_t& w) {
@@ -89,6 +94,47 @@ void TakeHeaderField(std::string_view line, RecordHeader& header) {
 
 }  // namespace
 
+CsvLineParser::Item CsvLineParser::Take(std::string_view line, bool bWhole, RecordRow& row,
+                                        RecordEvent& ev) {
+    ++m_nLine;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (!m_bColumns) {
+        if (line.empty() || line.front() == '#') {
+            TakeHeaderField(line, m_header);
+            return NOTHING;
+        }
+        if (line != CSV_COLUMN_LINE) {
+            m_strError = LineError(m_nLine, "not a Korvell recording: expected the column line " +
+                                                std::string(CSV_COLUMN_LINE));
+            return FAILED;
+        }
+        m_bColumns = true;
+        return NOTHING;
+    }
+    // A writer killed mid-line leaves its last line without an end; even when it parses it may
+    // be cut short ("12.345,1234,567" of "...,5678"), so it is never taken.
+    if (!bWhole) {
+        m_strWarning = LineError(m_nLine, "half last row skipped");
+        return NOTHING;
+    }
+    if (line.empty())
+        return NOTHING;
+    if (line.front() == '#')
+        return ParseEvent(line, ev) ? EVENT : NOTHING;
+    if (!ParseRow(line, row)) {
+        m_strError = LineError(
+            m_nLine, "not a row time_s,pressure,sample: " + std::string(line.substr(0, 40)));
+        return FAILED;
+    }
+    if (row.dTime < m_dLast) {
+        m_strError = LineError(m_nLine, "time goes backwards");
+        return FAILED;
+    }
+    m_dLast = row.dTime;
+    return ROW;
+}
+
 CsvReadResult ParseCsvRecording(std::string_view text, Recording& rec) {
     CsvReadResult result;
     rec = Recording();
@@ -96,59 +142,31 @@ CsvReadResult ParseCsvRecording(std::string_view text, Recording& rec) {
         result.strError = "empty file, not a Korvell recording";
         return result;
     }
-    bool bColumns = false;
-    double dLast = 0;
-    std::size_t nLine = 0;
+    CsvLineParser parser;
+    RecordRow row{};
+    RecordEvent ev;
     while (!text.empty()) {
-        ++nLine;
         const std::size_t eol = text.find('\n');
         const bool bWhole = eol != std::string_view::npos;
-        std::string_view line = text.substr(0, bWhole ? eol : text.size());
+        const std::string_view line = text.substr(0, bWhole ? eol : text.size());
         text.remove_prefix(bWhole ? eol + 1 : text.size());
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!bColumns) {
-            if (line.empty() || line.front() == '#') {
-                TakeHeaderField(line, rec.header);
-                continue;
-            }
-            if (line != CSV_COLUMN_LINE) {
-                result.strError =
-                    LineError(nLine, "not a Korvell recording: expected the column line " +
-                                         std::string(CSV_COLUMN_LINE));
-                return result;
-            }
-            bColumns = true;
-            continue;
-        }
-        // A writer killed mid-line leaves its last line without an end; even when it parses
-        // it may be cut short ("12.345,1234,567" of "...,5678"), so it is never taken.
-        if (!bWhole) {
-            result.strWarning = LineError(nLine, "half last row skipped");
-            break;
-        }
-        if (line.empty())
-            continue;
-        if (line.front() == '#') {
-            RecordEvent ev;
-            if (ParseEvent(line, ev))
+        switch (parser.Take(line, bWhole, row, ev)) {
+            case CsvLineParser::ROW:
+                rec.rows.push_back(row);
+                break;
+            case CsvLineParser::EVENT:
                 rec.events.push_back(std::move(ev));
-            continue;
+                break;
+            case CsvLineParser::FAILED:
+                result.strError = parser.Error();
+                return result;
+            default:
+                break;
         }
-        RecordRow row{};
-        if (!ParseRow(line, row)) {
-            result.strError = LineError(
-                nLine, "not a row time_s,pressure,sample: " + std::string(line.substr(0, 40)));
-            return result;
-        }
-        if (row.dTime < dLast) {
-            result.strError = LineError(nLine, "time goes backwards");
-            return result;
-        }
-        dLast = row.dTime;
-        rec.rows.push_back(row);
     }
-    if (!bColumns) {
+    rec.header = parser.Header();
+    result.strWarning = parser.Warning();
+    if (!parser.HasColumns()) {
         result.strError = "not a Korvell recording: no column line " + std::string(CSV_COLUMN_LINE);
         return result;
     }
@@ -156,23 +174,160 @@ CsvReadResult ParseCsvRecording(std::string_view text, Recording& rec) {
     return result;
 }
 
+CsvRecordStream::~CsvRecordStream() {
+    Close();
+}
+
+void CsvRecordStream::Close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool CsvRecordStream::Open(const std::string& strPath) {
+    Close();
+    m_strError.clear();
+    m_fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_strError = "cannot open: " + std::string(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        m_strError = "a directory, not a recording";
+        Close();
+        return false;
+    }
+    m_buffer.resize(BUFFER_BYTES);
+    return ReadHeader();
+}
+
+bool CsvRecordStream::Rewind() {
+    if (m_fd < 0)
+        return false;
+    if (::lseek(m_fd, 0, SEEK_SET) != 0) {
+        m_strError = "cannot read: " + std::string(std::strerror(errno));
+        return false;
+    }
+    return ReadHeader();
+}
+
+bool CsvRecordStream::ReadHeader() {
+    m_nPos = m_nEnd = 0;
+    m_bEof = false;
+    m_nLine = 0;
+    m_parser = CsvLineParser();
+    RecordRow row{};
+    RecordEvent ev;
+    while (!m_parser.HasColumns()) {
+        switch (ReadItem(row, ev)) {
+            case CsvLineParser::FAILED:
+                return false;
+            case CsvLineParser::END:
+                if (m_strError.empty())
+                    m_strError = m_nLine == 0 ? "empty file, not a Korvell recording"
+                                              : "not a Korvell recording: no column line " +
+                                                    std::string(CSV_COLUMN_LINE);
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+CsvLineParser::Item CsvRecordStream::Next(RecordRow& row, RecordEvent& ev) {
+    for (;;) {
+        const CsvLineParser::Item item = ReadItem(row, ev);
+        if (item != CsvLineParser::NOTHING)
+            return item;
+    }
+}
+
+CsvLineParser::Item CsvRecordStream::ReadItem(RecordRow& row, RecordEvent& ev) {
+    std::string_view line;
+    bool bWhole = false;
+    if (!NextLine(line, bWhole))
+        return m_strError.empty() ? CsvLineParser::END : CsvLineParser::FAILED;
+    ++m_nLine;
+    const CsvLineParser::Item item = m_parser.Take(line, bWhole, row, ev);
+    if (item == CsvLineParser::FAILED)
+        m_strError = m_parser.Error();
+    return item;
+}
+
+bool CsvRecordStream::NextLine(std::string_view& line, bool& bWhole) {
+    if (m_fd < 0)
+        return false;
+    for (;;) {
+        const char* p = m_buffer.data() + m_nPos;
+        const std::size_t nHave = m_nEnd - m_nPos;
+        if (const void* eol = std::memchr(p, '\n', nHave)) {
+            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(eol) - p);
+            line = std::string_view(p, n);
+            bWhole = true;
+            m_nPos += n + 1;
+            return true;
+        }
+        if (m_bEof) {
+            if (nHave == 0)
+                return false;
+            line = std::string_view(p, nHave);
+            bWhole = false;
+            m_nPos = m_nEnd;
+            return true;
+        }
+        if (nHave == m_buffer.size()) {
+            m_strError = LineError(m_nLine + 1, "not a Korvell recording: a line longer than " +
+                                                    std::to_string(BUFFER_BYTES) + " bytes");
+            return false;
+        }
+        std::memmove(m_buffer.data(), p, nHave);
+        m_nPos = 0;
+        m_nEnd = nHave;
+        const ssize_t n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_strError = "cannot read: " + std::string(std::strerror(errno));
+            return false;
+        }
+        if (n == 0)
+            m_bEof = true;
+        m_nEnd += static_cast<std::size_t>(n);
+    }
+}
+
 CsvReadResult ReadCsvRecording(const std::string& strPath, Recording& rec) {
     CsvReadResult result;
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in) {
-        result.strError = "cannot open: " + std::string(std::strerror(errno));
+    rec = Recording();
+    CsvRecordStream stream;
+    if (!stream.Open(strPath)) {
+        result.strError = stream.Error();
         return result;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        result.strError = "cannot read: " + std::string(std::strerror(errno));
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) == 0 && st.st_size > MAX_WHOLE_FILE_BYTES) {
+        result.strError = "too large to read whole";
         return result;
     }
-    const std::string strText = text.str();
-    if (strText.size() > MAX_FILE_BYTES) {
-        result.strError = "too large for a recording";
-        return result;
+    RecordRow row{};
+    RecordEvent ev;
+    for (;;) {
+        const CsvLineParser::Item item = stream.Next(row, ev);
+        if (item == CsvLineParser::ROW) {
+            rec.rows.push_back(row);
+        } else if (item == CsvLineParser::EVENT) {
+            rec.events.push_back(std::move(ev));
+        } else if (item == CsvLineParser::END) {
+            break;
+        } else {
+            result.strError = stream.Error();
+            return result;
+        }
     }
-    return ParseCsvRecording(strText, rec);
+    rec.header = stream.Header();
+    result.strWarning = stream.Warning();
+    result.bOk = true;
+    return result;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Recording.h"
 
@@ -13,5 +14,67 @@ struct CsvReadResult {
     std::string strWarning;  // empty, or what was skipped
 };
 
+// The lines of a recording one at a time, as the file and the text readers both meet them.
+class CsvLineParser {
+public:
+    // NOTHING: a line with nothing to hand over (a header line, a blank line); END: no more.
+    enum Item { NOTHING, ROW, EVENT, END, FAILED };
+    // The next line of the file, without its end; bWhole: it had one (a writer killed
+    // mid-line leaves none).
+    Item Take(std::string_view line, bool bWhole, RecordRow& row, RecordEvent& ev);
+    bool HasColumns() const { return m_bColumns; }
+    const RecordHeader& Header() const { return m_header; }
+    const std::string& Error() const { return m_strError; }
+    const std::string& Warning() const { return m_strWarning; }
+
+private:
+    RecordHeader m_header;
+    bool m_bColumns = false;
+    double m_dLast = 0;
+    std::size_t m_nLine = 0;
+    std::string m_strError;
+    std::string m_strWarning;
+};
+
+// A recording read from its file a line at a time, in memory that does not grow with the file:
+// a day at the line rate is gigabytes. Rewind() reads it again from its first row.
+class CsvRecordStream {
+public:
+    CsvRecordStream() = default;
+    CsvRecordStream(const CsvRecordStream&) = delete;
+    CsvRecordStream& operator=(const CsvRecordStream&) = delete;
+    ~CsvRecordStream();
+
+    // Opens the file and reads its header up to the column line; false with the reason.
+    bool Open(const std::string& strPath);
+    bool Rewind();
+    // ROW or EVENT; END at the end of the file; FAILED with the reason in Error().
+    CsvLineParser::Item Next(RecordRow& row, RecordEvent& ev);
+
+    const RecordHeader& Header() const { return m_parser.Header(); }
+    const std::string& Error() const { return m_strError; }
+    // Empty, or what was skipped (a half last row).
+    const std::string& Warning() const { return m_parser.Warning(); }
+
+private:
+    static constexpr std::size_t BUFFER_BYTES = std::size_t{1} << 20;  // also the longest line
+
+    CsvLineParser::Item ReadItem(RecordRow& row, RecordEvent& ev);
+    // The next line and whether it had its end; false at the end of the file or on an error.
+    bool NextLine(std::string_view& line, bool& bWhole);
+    bool ReadHeader();
+    void Close();
+
+    int m_fd = -1;
+    std::vector<char> m_buffer;
+    std::size_t m_nPos = 0;
+    std::size_t m_nEnd = 0;
+    bool m_bEof = false;
+    std::size_t m_nLine = 0;
+    CsvLineParser m_parser;
+    std::string m_strError;
+};
+
 CsvReadResult ParseCsvRecording(std::string_view text, Recording& rec);
+// The whole recording in memory, for a recording that fits there (a replay, a test).
 CsvReadResult ReadCsvRecording(const std::string& strPath, Recording& rec);

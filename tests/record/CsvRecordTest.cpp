@@ -107,18 +107,29 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
 
 class CsvRecordReaderTest : public ::testing::TestWithParam<ReadCase> {};
 
+// The text in memory and the file read as a stream are two entrances to one reading.
 TEST_P(CsvRecordReaderTest, Reads) {
     const ReadCase& c = GetParam();
-    Recording rec;
-    const CsvReadResult r = ParseCsvRecording(c.text, rec);
-    EXPECT_EQ(r.bOk, c.bOk) << r.strError;
-    const std::string& message = r.bOk ? r.strWarning : r.strError;
-    EXPECT_NE(message.find(c.errorOrWarning), std::string::npos) << message;
-    EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
-    if (!c.bOk)
-        return;
-    EXPECT_EQ(rec.rows.size(), c.nRows);
-    EXPECT_EQ(rec.events.size(), c.nEvents);
+    const std::string path = TempPath("read");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << c.text;
+    }
+    for (const bool bFile : {false, true}) {
+        SCOPED_TRACE(bFile ? "from the file" : "from the text");
+        Recording rec;
+        const CsvReadResult r =
+            bFile ? ReadCsvRecording(path, rec) : ParseCsvRecording(c.text, rec);
+        EXPECT_EQ(r.bOk, c.bOk) << r.strError;
+        const std::string& message = r.bOk ? r.strWarning : r.strError;
+        EXPECT_NE(message.find(c.errorOrWarning), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
+        if (!c.bOk)
+            continue;
+        EXPECT_EQ(rec.rows.size(), c.nRows);
+        EXPECT_EQ(rec.events.size(), c.nEvents);
+    }
+    std::remove(path.c_str());
 }
 
 const std::string H = HEADER;
@@ -146,7 +157,58 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ValueOutOfRange", H + "0.000,65536,2\n", false, 0, 0, "line 5"},
         ReadCase{"NegativeValue", H + "0.000,-1,2\n", false, 0, 0, "line 5"},
         ReadCase{"TimeGoesBackwards", H + "1.000,1,2\n0.500,1,2\n", false, 0, 0,
-                 "time goes backwards"}),
+                 "time goes backwards"},
+        ReadCase{"NoEndOfLineAnywhere", std::string(3u << 20, 'x'), false, 0, 0,
+                 "not a Korvell recording"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+// A day at the line rate is gigabytes: the file is read a piece at a time, twice over for the
+// EDF+, and what is not a recording is said so, whatever it is.
+TEST(CsvRecordStreamTest, ReadsAgainFromTheStartAndNamesWhatItCannotRead) {
+    const std::string path = TempPath("stream");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << HEADER;
+        // Rows across many reads of the stream's buffer.
+        for (int i = 0; i < 200000; ++i)
+            out << FormatRecordTime(i / 1000.0) << ",1," << i % 65536 << "\n";
+        out << "# 200.000 stop reply\n";
+    }
+    CsvRecordStream stream;
+    ASSERT_TRUE(stream.Open(path)) << stream.Error();
+    EXPECT_EQ(stream.Header().strPort, "COM1 /dev/ttyS0");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first pass" : "second pass");
+        long nRows = 0;
+        long nEvents = 0;
+        RecordRow row{};
+        RecordEvent ev;
+        for (CsvLineParser::Item item; (item = stream.Next(row, ev)) != CsvLineParser::END;) {
+            ASSERT_NE(item, CsvLineParser::FAILED) << stream.Error();
+            if (item == CsvLineParser::ROW)
+                ASSERT_EQ(row.wSample, nRows++ % 65536);
+            else
+                ++nEvents;
+        }
+        EXPECT_EQ(nRows, 200000);
+        EXPECT_EQ(nEvents, 1);
+        ASSERT_TRUE(stream.Rewind()) << stream.Error();
+    }
+    std::remove(path.c_str());
+
+    const struct {
+        const char* name;
+        std::string path;
+        const char* error;
+    } cases[] = {
+        {"directory", ::testing::TempDir(), "a directory, not a recording"},
+        {"missing", TempPath("missing"), "cannot open: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        CsvRecordStream bad;
+        EXPECT_FALSE(bad.Open(c.path)) << c.name;
+        EXPECT_EQ(bad.Error(), c.error) << c.name;
+    }
+}
 
 }  // namespace
