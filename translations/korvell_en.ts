@@ -163,6 +163,249 @@
     </message>
 </context>
 <context>
+    <name>PulseReportText</name>
+    <message>
+        <source>脉搏波形：%1 起的 %2 秒（标记脉搏最少的一段）</source>
+        <translation>Pulse waveform: %2 s from %1 (the stretch with the fewest flagged beats)</translation>
+    </message>
+    <message>
+        <source>Korvell 脉图报告</source>
+        <translation>Korvell pulse report</translation>
+    </message>
+    <message>
+        <source>无法生成 PDF</source>
+        <translation>cannot create the PDF</translation>
+    </message>
+    <message>
+        <source>含标记脉搏的一段：%1 起的 %2 秒，标记 %3 次</source>
+        <translation>A stretch with flagged beats: %2 s from %1, %3 flagged</translation>
+    </message>
+    <message>
+        <source>平均脉搏波（最近 %1 次有效脉搏）</source>
+        <translation>Averaged beat (the last %1 accepted beats)</translation>
+    </message>
+    <message>
+        <source>平均脉搏波</source>
+        <translation>Averaged beat</translation>
+    </message>
+    <message>
+        <source>有效脉搏不足 %1 次（%2 次），不给出平均脉搏波和参数。</source>
+        <translation>Fewer than %1 accepted beats (%2): no averaged beat and no parameters.</translation>
+    </message>
+    <message>
+        <source>脉率与节律</source>
+        <translation>Rate and rhythm</translation>
+    </message>
+    <message>
+        <source>平均脉率 %1 次/分，范围 %2 – %3 次/分</source>
+        <translation>Mean rate %1 /min, range %2 – %3 /min</translation>
+    </message>
+    <message>
+        <source>SDNN %1 ms，RMSSD %2 ms</source>
+        <translation>SDNN %1 ms, RMSSD %2 ms</translation>
+    </message>
+    <message>
+        <source>节律不齐 %1 %（%2 / %3 次）</source>
+        <translation>Irregular %1 % (%2 of %3 beats)</translation>
+    </message>
+    <message>
+        <source>压力与脉搏幅度</source>
+        <translation>Pressure and pulse amplitude</translation>
+    </message>
+    <message>
+        <source>压力变化不足</source>
+        <translation>Too little pressure change</translation>
+    </message>
+    <message>
+        <source>最佳压力 %1（分组宽度 %2）</source>
+        <translation>Best pressure %1 (bins %2 wide)</translation>
+    </message>
+    <message>
+        <source>压力（原始值）；纵轴：h1 中位数</source>
+        <translation>Pressure (raw); up: median h1</translation>
+    </message>
+    <message>
+        <source>%1 Hz（%2）</source>
+        <translation>%1 Hz (%2)</translation>
+    </message>
+    <message>
+        <source>由 --sample-rate 指定</source>
+        <translation>set with --sample-rate</translation>
+    </message>
+    <message>
+        <source>由数据到达时间测得</source>
+        <translation>measured from the arrivals</translation>
+    </message>
+    <message>
+        <source>观察时间</source>
+        <translation>Observed</translation>
+    </message>
+    <message>
+        <source>时长</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>端口与设备</source>
+        <translation>Port and device</translation>
+    </message>
+    <message>
+        <source>采样率</source>
+        <translation>Sample rate</translation>
+    </message>
+    <message>
+        <source>未记录到文件的观察</source>
+        <translation>an observation not recorded to a file</translation>
+    </message>
+    <message>
+        <source>来源：%1</source>
+        <translation>Source: %1</translation>
+    </message>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>脉图参数（有效脉搏的均值 ± 标准差）</source>
+        <translation>Pulse-graph parameters (mean ± SD of the accepted beats)</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>含义</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>均值 ± 标准差</source>
+        <translation>Mean ± SD</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>脉搏数</source>
+        <translation>Beats</translation>
+    </message>
+    <message>
+        <source>高度从起点与下一起点的连线量起；w 取在主波高度的 2/3 处。</source>
+        <translation>Heights are measured from the line joining the onset to the next onset; w is taken at 2/3 of h1.</translation>
+    </message>
+    <message>
+        <source>信号质量</source>
+        <translation>Signal quality</translation>
+    </message>
+    <message>
+        <source>脉搏 %1 次：有效 %2 次，标记 %3 次</source>
+        <translation>%1 beats: %2 accepted, %3 flagged</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>数据中断共 %1 s</source>
+        <translation>Data lost in gaps: %1 s</translation>
+    </message>
+    <message>
+        <source>一次脉搏可有多个标记原因；标记的脉搏不计入均值。</source>
+        <translation>A beat may be flagged for several reasons; flagged beats are left out of the means.</translation>
+    </message>
+    <message>
+        <source>主波幅度</source>
+        <translation>systolic peak height</translation>
+    </message>
+    <message>
+        <source>重搏前波幅度</source>
+        <translation>tidal wave height</translation>
+    </message>
+    <message>
+        <source>降中峡幅度</source>
+        <translation>dicrotic notch height</translation>
+    </message>
+    <message>
+        <source>重搏波幅度</source>
+        <translation>dicrotic wave height</translation>
+    </message>
+    <message>
+        <source>重搏波高于降中峡</source>
+        <translation>dicrotic wave above the notch</translation>
+    </message>
+    <message>
+        <source>脉动周期</source>
+        <translation>period</translation>
+    </message>
+    <message>
+        <source>起点至主波峰</source>
+        <translation>onset to systolic peak</translation>
+    </message>
+    <message>
+        <source>起点至降中峡</source>
+        <translation>onset to notch</translation>
+    </message>
+    <message>
+        <source>降中峡至下一起点</source>
+        <translation>notch to next onset</translation>
+    </message>
+    <message>
+        <source>主波 2/3 高处宽度</source>
+        <translation>main wave width at 2/3 h1</translation>
+    </message>
+    <message>
+        <source>重搏前波与主波之比</source>
+        <translation>tidal wave to peak</translation>
+    </message>
+    <message>
+        <source>降中峡与主波之比</source>
+        <translation>notch to peak</translation>
+    </message>
+    <message>
+        <source>重搏波与主波之比</source>
+        <translation>dicrotic wave to peak</translation>
+    </message>
+    <message>
+        <source>主波宽度与周期之比</source>
+        <translation>width to period</translation>
+    </message>
+    <message>
+        <source>主波时间与周期之比</source>
+        <translation>time to peak to period</translation>
+    </message>
+    <message>
+        <source>收缩期面积</source>
+        <translation>systolic area</translation>
+    </message>
+    <message>
+        <source>舒张期面积</source>
+        <translation>diastolic area</translation>
+    </message>
+    <message>
+        <source>原始值</source>
+        <translation>raw</translation>
+    </message>
+    <message>
+        <source>原始值·s</source>
+        <translation>raw·s</translation>
+    </message>
+    <message>
+        <source>节律不齐</source>
+        <translation>irregular</translation>
+    </message>
+    <message>
+        <source>削波</source>
+        <translation>clipped</translation>
+    </message>
+    <message>
+        <source>幅度异常</source>
+        <translation>amplitude</translation>
+    </message>
+    <message>
+        <source>形态异常</source>
+        <translation>shape</translation>
+    </message>
+</context>
+<context>
     <name>Recorder</name>
     <message>
         <source>EDF+ 文件写入失败：%1</source>

@@ -1,0 +1,77 @@
+#include "ReportText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const PARAM_NAMES[PARAM_COUNT] = {
+    QT_TRANSLATE_NOOP("PulseReportText", "主波幅度"),
+    QT_TRANSLATE_NOOP("PulseReportText", "重搏前波幅度"),
+    QT_TRANSLATE_NOOP("PulseReportText", "降中峡幅度"),
+    QT_TRANSLATE_NOOP("PulseReportText", "重搏波幅度"),
+    QT_TRANSLATE_NOOP("PulseReportText", "重搏波高于降中峡"),
+    QT_TRANSLATE_NOOP("PulseReportText", "脉动周期"),
+    QT_TRANSLATE_NOOP("PulseReportText", "起点至主波峰"),
+    QT_TRANSLATE_NOOP("PulseReportText", "起点至降中峡"),
+    QT_TRANSLATE_NOOP("PulseReportText", "降中峡至下一起点"),
+    QT_TRANSLATE_NOOP("PulseReportText", "主波 2/3 高处宽度"),
+    QT_TRANSLATE_NOOP("PulseReportText", "重搏前波与主波之比"),
+    QT_TRANSLATE_NOOP("PulseReportText", "降中峡与主波之比"),
+    QT_TRANSLATE_NOOP("PulseReportText", "重搏波与主波之比"),
+    QT_TRANSLATE_NOOP("PulseReportText", "主波宽度与周期之比"),
+    QT_TRANSLATE_NOOP("PulseReportText", "主波时间与周期之比"),
+    QT_TRANSLATE_NOOP("PulseReportText", "收缩期面积"),
+    QT_TRANSLATE_NOOP("PulseReportText", "舒张期面积"),
+};
+
+}  // namespace
+
+QString ParamName(PulseParam param) {
+    return PulseReportText::tr(PARAM_NAMES[param]);
+}
+
+QString ParamUnitText(PulseParam param) {
+    switch (ParamInfo(param).unit) {
+        case ParamUnit::Raw:
+            return PulseReportText::tr("原始值");
+        case ParamUnit::Seconds:
+            return QStringLiteral("s");
+        case ParamUnit::Ratio:
+            return {};
+        case ParamUnit::RawSeconds:
+            return PulseReportText::tr("原始值·s");
+    }
+    return {};
+}
+
+QString FlagReason(BeatFlag flag) {
+    switch (flag) {
+        case BEAT_IRREGULAR:
+            return PulseReportText::tr("节律不齐");
+        case BEAT_CLIPPED:
+            return PulseReportText::tr("削波");
+        case BEAT_AMPLITUDE:
+            return PulseReportText::tr("幅度异常");
+        case BEAT_SHAPE:
+            return PulseReportText::tr("形态异常");
+    }
+    return {};
+}
+
+QString FormatValue(const std::optional<double>& dValue, int nDecimals) {
+    if (!dValue || !std::isfinite(*dValue))
+        return QStringLiteral("--");
+    return QString::number(*dValue, 'f', nDecimals);
+}
+
+QString FormatClock(double dSeconds) {
+    const long nTotal = std::lround(std::max(0.0, dSeconds));
+    const long h = nTotal / 3600, m = nTotal / 60 % 60, s = nTotal % 60;
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3")
+            .arg(h)
+            .arg(m, 2, 10, QLatin1Char('0'))
+            .arg(s, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+}
