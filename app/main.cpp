@@ -14,6 +14,7 @@
 #include "ExportEdfCommand.h"
 #include "KorvellVersion.h"
 #include "QuitSignals.h"
+#include "ReportCommand.h"
 #include "UiLanguage.h"
 
 namespace {
@@ -63,6 +64,8 @@ int main(int argc, char* argv[]) {
     // A conversion needs no display, so it runs before the toolkit starts.
     if (!cmd.options.strExportEdf.isEmpty())
         return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString());
+    if (!cmd.options.strReport.isEmpty())
+        return RunReport(cmd.options, argv[0]);
     if (!strNoDisplay.empty()) {
         std::fprintf(stderr, "%s\n", strNoDisplay.c_str());
         return 1;

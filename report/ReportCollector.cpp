@@ -28,11 +28,11 @@ void ReportCollector::Clear() {
     m_beats.clear();
 }
 
-void RecordingAnalysis::Add(const RecordRow& row) {
+void RecordingReport::Add(const RecordRow& row) {
     m_collector.Add(row.dTime, row.wSample, m_analyzer.Push(row.dTime, row.wPressure, row.wSample));
 }
 
-ReportInput RecordingAnalysis::Finish(const RecordHeader& header) const {
+ReportInput RecordingReport::Finish(const RecordHeader& header) const {
     ReportInput input = m_collector.Build(m_analyzer);
     input.strStart = QString::fromStdString(header.strStart);
     input.strPort = QString::fromStdString(header.strPort);

@@ -27,9 +27,9 @@ private:
 
 // A fresh analysis over a recording's rows as they are read, as the analysis window would have
 // made it live.
-class RecordingAnalysis {
+class RecordingReport {
 public:
-    explicit RecordingAnalysis(const PulseConfig& config) : m_analyzer(config) {}
+    explicit RecordingReport(const PulseConfig& config) : m_analyzer(config) {}
     void Add(const RecordRow& row);
     // The header's start and port go into the report.
     ReportInput Finish(const RecordHeader& header) const;
