@@ -61,7 +61,7 @@ int RunReport(const CommandLine& options, const char* pszProgram) {
     if (!stream.Warning().empty())
         std::fprintf(stderr, "korvell: %s: warning: %s\n", QFile::encodeName(strCsv).constData(),
                      stream.Warning().c_str());
-    if (analysis.Analyzer().SampleCount() < 2)
+    if (!analysis.CanReport())
         return Fail(strCsv, "fewer than two measurements, nothing to report");
 
     ReportInput input = analysis.Finish(stream.Header());

@@ -1,5 +1,6 @@
 #include "PulseReport.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
@@ -59,6 +60,15 @@ bool Fail(QString* pError, const QString& strWhy) {
 
 int ReportPageCount(const ReportInput& input) {
     return PageCount(FlaggedStrips(input, ChooseStrip(input)).size());
+}
+
+QString SuggestedReportName(const ReportInput& input) {
+    if (!input.strSource.isEmpty())
+        return QFileInfo(input.strSource).completeBaseName() + QStringLiteral(".pdf");
+    const QDateTime start = QDateTime::fromString(input.strStart, Qt::ISODate);
+    if (!start.isValid())
+        return QStringLiteral("korvell-report.pdf");
+    return QStringLiteral("korvell-%1.pdf").arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
 bool WritePulseReport(const ReportInput& input, const QString& pdfPath, QString* pError) {

@@ -16,3 +16,7 @@ bool WritePulseReport(const ReportInput& input, const QString& pdfPath, QString*
 
 // 1 + the further pages the flagged stretches need.
 int ReportPageCount(const ReportInput& input);
+
+// A name to offer in a save dialog: the recording's with ".pdf", else one from the start time
+// as recordings are named ("korvell-20260314-092653.pdf").
+QString SuggestedReportName(const ReportInput& input);

@@ -16,7 +16,8 @@ public:
     // The observation so far, with the analysis's clock and average beat; the caller fills in
     // the source, start, port and program.
     ReportInput Build(const PulseAnalyzer& analyzer) const;
-    bool IsEmpty() const { return m_samples.empty(); }
+    // Two measurements at least: a report of less has no time axis.
+    bool CanReport() const { return m_samples.size() >= 2; }
     void Clear();
 
 private:
@@ -34,6 +35,7 @@ public:
     // The header's start and port go into the report.
     ReportInput Finish(const RecordHeader& header) const;
     const PulseAnalyzer& Analyzer() const { return m_analyzer; }
+    bool CanReport() const { return m_collector.CanReport(); }
 
 private:
     PulseAnalyzer m_analyzer;

@@ -91,6 +91,16 @@ TEST(PulseReportBadInput, ReportsWhatItCanAndNamesWhatItCannot) {
          "notes.csv",
          "",
          ""},
+        {"a recording with no measurements",
+         [](const QString& dir) {
+             WriteText(dir + "/empty.csv", "# program Korvell 1.0.0.1\ntime_s,pressure,sample\n");
+         },
+         {"--report", "DIR/empty.csv"},
+         1,
+         "",
+         "empty.csv",
+         "",
+         ""},
         {"a recording that is not there",
          [](const QString&) {},
          {"--report", "DIR/gone.csv"},
