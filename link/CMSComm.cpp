@@ -1,19 +1,17 @@
 #include "CMSComm.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "PortLock.h"
 
 #ifdef Q_OS_UNIX
 #include <grp.h>
-#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +21,12 @@
 
 namespace {
 
-// Long enough for a stop frame at any line rate, short enough not to hold up closing.
-constexpr std::chrono::milliseconds FLUSH_ON_CLOSE{200};
-constexpr qint64 MAX_IN_BUFFER_COUNT = 32767;  // InBufferCount is a short
-// Read errors in a row with no data between them, beyond which the line counts as lost even
-// though it shows no hang-up: a device that only ever errs is as good as gone.
-constexpr int MAX_TRANSIENT_ERRORS = 100;
+// What waits to be sent when the port closes (the stop frame sent as the window closes) gets
+// the time the line needs for it and this much more, for a busy machine; never more than
+// FLUSH_MAX, so a device that takes nothing does not hold the window up.
+constexpr std::chrono::milliseconds FLUSH_MARGIN{200};
+constexpr std::chrono::milliseconds FLUSH_MAX{5000};
+constexpr std::size_t MAX_IN_BUFFER_COUNT = 32767;  // InBufferCount is a short
 
 struct DeviceOwner {
     QString strUser;
@@ -68,36 +66,36 @@ QString SettingsHint(const QString& text) {
         .arg(text);
 }
 
-bool ParseParity(const QString& text, QSerialPort::Parity& parity) {
-    static const struct {
-        QChar chLetter;
-        QSerialPort::Parity parity;
-    } PARITIES[] = {{u'n', QSerialPort::NoParity},
-                    {u'e', QSerialPort::EvenParity},
-                    {u'o', QSerialPort::OddParity},
-                    {u'm', QSerialPort::MarkParity},
-                    {u's', QSerialPort::SpaceParity}};
+bool ParseParity(const QString& text, char& chParity) {
     if (text.size() != 1)
         return false;
-    for (const auto& entry : PARITIES) {
-        if (text.at(0).toLower() == entry.chLetter) {
-            parity = entry.parity;
-            return true;
-        }
-    }
-    return false;
+    const char ch = text.at(0).toLower().toLatin1();
+    if (ch == '\0' || std::strchr("neoms", ch) == nullptr)
+        return false;
+    chParity = ch;
+    return true;
 }
 
-bool ParseStopBits(const QString& text, QSerialPort::StopBits& stopBits) {
+bool ParseStopBits(const QString& text, int& nStopHalves) {
     if (text == QLatin1String("1"))
-        stopBits = QSerialPort::OneStop;
+        nStopHalves = 2;
     else if (text == QLatin1String("1.5"))
-        stopBits = QSerialPort::OneAndHalfStop;
+        nStopHalves = 3;
     else if (text == QLatin1String("2"))
-        stopBits = QSerialPort::TwoStop;
+        nStopHalves = 4;
     else
         return false;
     return true;
+}
+
+std::chrono::milliseconds CloseFlushBound(std::size_t nBytes, const LineSettings& settings) {
+    const int nBitsTimesTwo =
+        2 * (1 + settings.nDataBits + (settings.chParity != 'n' ? 1 : 0)) + settings.nStopHalves;
+    const double dLineMs =
+        static_cast<double>(nBytes) * nBitsTimesTwo / 2.0 * 1000.0 / std::max(settings.nBaud, 1);
+    const auto lineTime = std::chrono::milliseconds(
+        static_cast<long long>(std::min(dLineMs, static_cast<double>(FLUSH_MAX.count()))));
+    return std::min(FLUSH_MARGIN + lineTime, FLUSH_MAX);
 }
 
 // Open errors: each a sentence that says what happened; the system's own text may follow in
@@ -147,28 +145,37 @@ QString LockedMessage(const QString& strPort, const PortLock& lock) {
 }
 
 QString OpenFailedMessage(const QString& strPort, const QString& strPath,
-                          QSerialPort::SerialPortError error, const QString& strReason) {
-    if (error == QSerialPort::DeviceNotFoundError)
-        return NoDeviceMessage(strPort);
-    if (error == QSerialPort::PermissionError) {
-        const PortLock lock = ReadPortLock(strPath);
-        if (lock.bExists)
-            return LockedMessage(strPort, lock);
-        return strPort +
-               QCoreApplication::translate("CMSComm", "：串口已被占用或没有访问权限（%1）")
-                   .arg(strReason);
+                          SerialLine::OpenFailure failure, const QString& strReason) {
+    switch (failure) {
+        case SerialLine::OpenFailure::NotFound:
+            return NoDeviceMessage(strPort);
+        case SerialLine::OpenFailure::Locked:
+        case SerialLine::OpenFailure::Refused: {
+            const PortLock lock = ReadPortLock(strPath);
+            if (lock.bExists)
+                return LockedMessage(strPort, lock);
+            return strPort +
+                   QCoreApplication::translate("CMSComm", "：串口已被占用或没有访问权限（%1）")
+                       .arg(strReason);
+        }
+        case SerialLine::OpenFailure::NotSerial:
+            return strPort + QCoreApplication::translate("CMSComm", "：%1 不是串口设备（%2）")
+                                 .arg(strPath, strReason);
+        case SerialLine::OpenFailure::BadSettings:
+            return strPort +
+                   QCoreApplication::translate("CMSComm", "：设备不接受这些串口参数（%1）")
+                       .arg(strReason);
+        default:
+            return strPort +
+                   QCoreApplication::translate("CMSComm", "：无法打开串口（%1）").arg(strReason);
     }
-    if (error == QSerialPort::UnsupportedOperationError)
-        return strPort + QCoreApplication::translate("CMSComm", "：%1 不是串口设备（%2）")
-                             .arg(strPath, strReason);
-    return strPort + QCoreApplication::translate("CMSComm", "：无法打开串口（%1）").arg(strReason);
 }
 
 }  // namespace
 
 CMSComm::CMSComm(QObject* parent) : QObject(parent) {
-    connect(&m_port, &QSerialPort::readyRead, this, &CMSComm::OnReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &CMSComm::OnErrorOccurred);
+    connect(&m_line, &SerialLine::ReadyRead, this, &CMSComm::RaiseReceiveEvent);
+    connect(&m_line, &SerialLine::Lost, this, &CMSComm::OnLineLost);
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_holdTimer, &QTimer::timeout, this, &CMSComm::EndHold);
@@ -201,7 +208,7 @@ void CMSComm::Fail(const QString& what) const {
 }
 
 void CMSComm::SetCommPort(short port) {
-    if (m_port.isOpen())
+    if (m_line.IsOpen())
         Fail(PortDescription() + tr("：串口打开时不能更改端口号"));
     if (port < 1)
         Fail(tr("端口号 %1 无效：端口号从 1 开始").arg(port));
@@ -210,7 +217,7 @@ void CMSComm::SetCommPort(short port) {
 }
 
 void CMSComm::SetCommPath(const QString& path) {
-    if (m_port.isOpen())
+    if (m_line.IsOpen())
         Fail(PortDescription() + tr("：串口打开时不能更改端口号"));
     m_strCommPath = path;
 }
@@ -234,7 +241,7 @@ void CMSComm::SetRTSEnable(bool enable) {
 }
 
 void CMSComm::SetInBufferSize(short size) {
-    if (m_port.isOpen())
+    if (m_line.IsOpen())
         Fail(PortDescription() + tr("：串口打开时不能更改接收缓冲区大小"));
     PutAtLeast(m_nInBufferSize, size, 1, tr("接收缓冲区大小"));
 }
@@ -271,7 +278,7 @@ void CMSComm::SetSettings(const QString& settings) {
     LineSettings parsed;
     if (!ParseSettings(settings, parsed))
         Fail(SettingsHint(settings));
-    if (m_port.isOpen())
+    if (m_line.IsOpen())
         ApplySettings(parsed);
     m_settings = parsed;
 }
@@ -287,16 +294,16 @@ bool CMSComm::ParseSettings(const QString& text, LineSettings& settings) {
     const int nDataBits = parts[2].trimmed().toInt(&bOk);
     if (!bOk || nDataBits < 5 || nDataBits > 8)
         return false;
-    if (!ParseParity(parts[1].trimmed(), settings.parity) ||
-        !ParseStopBits(parts[3].trimmed(), settings.stopBits))
+    if (!ParseParity(parts[1].trimmed(), settings.chParity) ||
+        !ParseStopBits(parts[3].trimmed(), settings.nStopHalves))
         return false;
     settings.nBaud = nBaud;
-    settings.dataBits = static_cast<QSerialPort::DataBits>(nDataBits);
+    settings.nDataBits = nDataBits;
     return true;
 }
 
 bool CMSComm::GetPortOpen() {
-    return m_port.isOpen();
+    return m_line.IsOpen();
 }
 
 void CMSComm::SetPortOpen(bool open) {
@@ -307,30 +314,27 @@ void CMSComm::SetPortOpen(bool open) {
 }
 
 short CMSComm::GetInBufferCount() {
-    if (!m_port.isOpen())
-        return 0;
-    return static_cast<short>(std::min(m_port.bytesAvailable(), MAX_IN_BUFFER_COUNT));
+    return static_cast<short>(std::min(m_line.BytesAvailable(), MAX_IN_BUFFER_COUNT));
 }
 
 int CMSComm::GetInput(unsigned char* dest, int maxBytes) {
-    if (!m_port.isOpen() || dest == nullptr || maxBytes <= 0)
+    if (!m_line.IsOpen() || dest == nullptr || maxBytes <= 0)
         return 0;
+    if (m_holdTimer.isActive())
+        EndHold();
     const int nWanted = m_nInputLen > 0 ? std::min<int>(maxBytes, m_nInputLen) : maxBytes;
-    const qint64 nRead = m_port.read(reinterpret_cast<char*>(dest), nWanted);
-    return nRead < 0 ? 0 : static_cast<int>(nRead);
+    return static_cast<int>(
+        m_line.Read(reinterpret_cast<char*>(dest), static_cast<std::size_t>(nWanted)));
 }
 
+// Sent at once, not when the event loop next turns: the caller may block it (the port-opening
+// wait) right after a command.
 void CMSComm::SetOutput(const unsigned char* bytes, int count) {
-    if (!m_port.isOpen())
+    if (!m_line.IsOpen())
         Fail(PortDescription() + tr("：串口未打开，无法发送"));
     if (bytes == nullptr || count <= 0)
         return;
-    if (m_port.write(reinterpret_cast<const char*>(bytes), count) != count)
-        Fail(PortDescription() + tr("：发送失败（%1）").arg(m_port.errorString()));
-    // Out now rather than when the event loop next turns: the caller may block it (the
-    // port-opening wait) right after a command.
-    m_port.flush();
-    if (!m_port.isOpen())
+    if (!m_line.Write(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)))
         Fail(PortDescription() + tr("：发送时设备已断开"));
 }
 
@@ -339,7 +343,7 @@ short CMSComm::GetCommEvent() {
 }
 
 void CMSComm::OpenPort() {
-    if (m_port.isOpen())
+    if (m_line.IsOpen())
         return;
     const QString strPath = DevicePath();
     const QString strPort = PortDescription();
@@ -353,95 +357,50 @@ void CMSComm::OpenPort() {
 #endif
     if (bNoAccess)
         Fail(NoAccessMessage(strPort, strPath));
-    m_port.setPortName(strPath);
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        const QSerialPort::SerialPortError error = m_port.error();
-        const QString strReason = m_port.errorString();
-        m_port.clearError();
-        Fail(OpenFailedMessage(strPort, strPath, error, strReason));
-    }
-    try {
-        ApplySettings(m_settings);
-    } catch (const CommError&) {
-        m_port.close();
-        throw;
-    }
+    QString strReason;
+    const SerialLine::OpenFailure failure = m_line.Open(strPath, m_settings, strReason);
+    if (failure != SerialLine::OpenFailure::None)
+        Fail(OpenFailedMessage(strPort, strPath, failure, strReason));
     ApplyModemLines();
     m_nCommEvent = 0;
-    m_nTransientErrors = 0;
     ++m_nSession;
 }
 
+// The stop frame written as the window closes must still reach the sensor.
 void CMSComm::ClosePort() {
     m_holdTimer.stop();
-    if (!m_port.isOpen())
-        return;
-    // The stop frame written as the window closes must still reach the sensor.
-    const QDeadlineTimer deadline(FLUSH_ON_CLOSE);
-    while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!m_port.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
-            break;
-    }
-    m_port.close();
+    m_line.Close(CloseFlushBound(m_line.BytesToWrite(), m_settings));
 }
 
 void CMSComm::ApplySettings(const LineSettings& settings) {
-    const bool bOk = m_port.setBaudRate(settings.nBaud) && m_port.setParity(settings.parity) &&
-                     m_port.setDataBits(settings.dataBits) &&
-                     m_port.setStopBits(settings.stopBits) &&
-                     m_port.setFlowControl(QSerialPort::NoFlowControl);
-    if (bOk)
-        return;
-    const QString strReason = m_port.errorString();
-    m_port.clearError();
-    Fail(PortDescription() + tr("：设备不接受这些串口参数（%1）").arg(strReason));
+    QString strReason;
+    if (!m_line.Apply(settings, strReason))
+        Fail(PortDescription() + tr("：设备不接受这些串口参数（%1）").arg(strReason));
 }
 
 // A pseudo-terminal or a three-wire adapter has no DTR or RTS line; the sensor is
 // powered and talks without them, so a device that cannot carry them is not an error.
 void CMSComm::ApplyModemLines() {
-    if (!m_port.isOpen())
-        return;
-    m_port.setDataTerminalReady(m_bDTREnable);
-    m_port.setRequestToSend(m_bRTSEnable);
-    m_port.clearError();
-}
-
-void CMSComm::OnReadyRead() {
-    m_nTransientErrors = 0;  // data came: the line works
-    RaiseReceiveEvent();
+    m_line.SetModemLines(m_bDTREnable, m_bRTSEnable);
 }
 
 void CMSComm::RaiseReceiveEvent() {
-    if (m_nRThreshold <= 0 || m_port.bytesAvailable() < m_nRThreshold)
+    if (m_nRThreshold <= 0 || m_line.BytesAvailable() < static_cast<std::size_t>(m_nRThreshold))
         return;
     m_nCommEvent = COMM_EV_RECEIVE;
     RaiseOnComm();
 }
 
-// Qt reports a read that finds nothing after the event loop said data was waiting (EAGAIN: a
-// nested loop, such as a held context menu's, read it first and the outer loop then delivered
-// its stale notice) as a resource error, and stops watching the port. That is no loss of the
-// device: the port stays open and reading resumes. Only a line that is really gone (hung up,
-// unplugged) is closed: left open, QSerialPort wakes up and reports it again for ever,
-// burning a core. The owner hears of it from the event loop, never from inside the property
-// call that met the error, and not at all if the port has been opened again meanwhile.
-void CMSComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
-    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
-        return;
-    if (!m_port.isOpen())
-        return;
-    m_port.clearError();
-    if (!IsLineGone() && ++m_nTransientErrors <= MAX_TRANSIENT_ERRORS) {
-        QMetaObject::invokeMethod(this, &CMSComm::ResumeReading, Qt::QueuedConnection);
-        return;
-    }
-    m_port.close();
+// The line has closed itself already: left open, a hung-up device wakes the loop for ever. The
+// owner hears of it from the event loop, never from inside the property call that met the loss,
+// and not at all if the port has been opened again meanwhile.
+void CMSComm::OnLineLost() {
+    m_holdTimer.stop();
     const unsigned nSession = m_nSession;
     QMetaObject::invokeMethod(
         this,
         [this, nSession] {
-            if (nSession != m_nSession || m_port.isOpen())
+            if (nSession != m_nSession || m_line.IsOpen())
                 return;
             m_nCommEvent = COMM_EV_DEVICE_LOST;
             RaiseOnComm();
@@ -449,58 +408,16 @@ void CMSComm::OnErrorOccurred(QSerialPort::SerialPortError error) {
         Qt::QueuedConnection);
 }
 
-bool CMSComm::IsLineGone() {
-#ifdef Q_OS_UNIX
-    pollfd pfd{static_cast<int>(m_port.handle()), POLLIN, 0};
-    if (::poll(&pfd, 1, 0) < 0)
-        return errno != EINTR;
-    return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-#else
-    return true;
-#endif
-}
-
-void CMSComm::ResumeReading() {
-    if (!m_port.isOpen())
-        return;
-    // A read the device's own buffer cannot satisfy makes Qt watch the port again.
-    char byte = 0;
-    m_port.peek(&byte, 1);
-    if (m_port.bytesAvailable() > 0)
-        RaiseReceiveEvent();
-}
-
-namespace {
-
-// QSerialPort watches its descriptor with a read notifier of its own, a child of the port,
-// and turns it on again whenever it is read; turning it off is the one way to leave the
-// data waiting in the line without a wakeup for each arrival.
-QSocketNotifier* FindReadNotifier(QSerialPort& port) {
-    const auto notifiers = port.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly);
-    for (QSocketNotifier* pNotifier : notifiers) {
-        if (pNotifier->type() == QSocketNotifier::Read && pNotifier->socket() == port.handle())
-            return pNotifier;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 void CMSComm::HoldReceiveFor(std::chrono::milliseconds period) {
-    if (period.count() <= 0 || !m_port.isOpen())
+    if (period.count() <= 0 || !m_line.IsOpen() || m_line.IsReadingPaused())
         return;
-    QSocketNotifier* pNotifier = FindReadNotifier(m_port);
-    if (pNotifier == nullptr || !pNotifier->isEnabled())
-        return;
-    pNotifier->setEnabled(false);
+    m_line.PauseReading(true);
     m_holdTimer.start(period);
 }
 
 void CMSComm::EndHold() {
-    if (!m_port.isOpen())
-        return;
-    if (QSocketNotifier* pNotifier = FindReadNotifier(m_port))
-        pNotifier->setEnabled(true);
+    m_holdTimer.stop();
+    m_line.PauseReading(false);
 }
 
 void CMSComm::RaiseOnComm() {

@@ -2,19 +2,20 @@
 #pragma once
 
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 #include <QTimer>
 #include <chrono>
 
 #include "CommControl.h"
 #include "CommError.h"
+#include "LineControl.h"
+#include "SerialLine.h"
 
 // One operation per property and direction. A property call that fails throws CommError
 // with a description fit for the user ("COM3 (/dev/ttyS2)：找不到设备").
 //
-// A read error on a line that has not hung up (Qt's report of a read that found nothing after
-// a notice of data) is no loss: the port stays open and goes on receiving.
+// A wakeup that finds nothing to read on a line that has not hung up is no loss: the port
+// stays open and goes on receiving.
 //
 // OnComm is raised on the thread that owns the object (the UI thread), read GetCommEvent:
 //   COMM_EV_RECEIVE (2)        at least RThreshold bytes wait (RThreshold 0: never raised)
@@ -22,7 +23,7 @@
 //                              already been closed and stays closed until reopened.
 //                              Raised once, from the event loop.
 //
-// The receive buffer is not capped at InBufferSize: Qt's buffer grows, so a slow reader
+// The receive buffer is not capped at InBufferSize: the line's buffer grows, so a slow reader
 // loses nothing. InBufferSize, OutBufferSize and SThreshold are kept for the property
 // interface only. With the port closed nothing waits: InBufferCount is 0 and Input empty.
 class CMSComm : public QObject, public CommControl {
@@ -85,22 +86,10 @@ signals:
     void OnComm();
 
 private:
-    struct LineSettings {
-        qint32 nBaud = 9600;
-        QSerialPort::Parity parity = QSerialPort::NoParity;
-        QSerialPort::DataBits dataBits = QSerialPort::Data8;
-        QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-    };
-
     static bool ParseSettings(const QString& text, LineSettings& settings);
-    void OnReadyRead();
     // COMM_EV_RECEIVE once RThreshold bytes wait.
     void RaiseReceiveEvent();
-    void OnErrorOccurred(QSerialPort::SerialPortError error);
-    // The line hung up or its descriptor failed: the device is really gone.
-    bool IsLineGone();
-    // After a read error that was no loss: watch the port again, deliver what waits.
-    void ResumeReading();
+    void OnLineLost();
     void RaiseOnComm();
     // Watches the line for data again once a hold is over.
     void EndHold();
@@ -112,7 +101,7 @@ private:
     // A size, length or threshold property: values below nMin are refused.
     void PutAtLeast(short& nProperty, short nValue, short nMin, const QString& name) const;
 
-    QSerialPort m_port;
+    SerialLine m_line;
     short m_nCommPort = 1;
     QString m_strCommPath;  // empty: the device CommPort names
     LineSettings m_settings;
@@ -125,7 +114,6 @@ private:
     short m_nSThreshold = 0;
     long m_nInputMode = 0;
     short m_nCommEvent = 0;
-    unsigned m_nSession = 0;     // counts openings, so a stale device-lost notice is dropped
-    int m_nTransientErrors = 0;  // read errors since data last arrived
+    unsigned m_nSession = 0;  // counts openings, so a stale device-lost notice is dropped
     QTimer m_holdTimer;
 };
