@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -9,7 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "CMSComm.h"
@@ -109,11 +112,39 @@ TEST_F(CMSCommTest, AllByteValuesPassBothWays) {
     EXPECT_EQ(comm.GetInBufferCount(), 0);
 }
 
+// The descriptor this process has open on the device at path: the port's own, found the way
+// the system lists it, so a test can see what waits in the line before the port takes it.
+int OwnDescriptorOf(const std::string& path) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// Waits, without running the event loop, until the line holds nBytes the port has not taken.
+bool LineHolds(int fd, int nBytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+    int nWaiting = 0;
+    while (::ioctl(fd, FIONREAD, &nWaiting) == 0 && nWaiting < nBytes) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return nWaiting == nBytes;
+}
+
 // A hold keeps what arrives in the line, however many writes bring it, and hands it over in
-// one event once the time is up; a read ends it at once.
+// one event once its time is up, never sooner; a read ends it at once. The bytes are written
+// and found in the line while the event loop stands still, so how slowly a loaded machine
+// writes them changes nothing: only the hold decides when the loop may deliver them.
 TEST_F(CMSCommTest, HeldReceiveEventsComeAsOneWhenTheHoldEnds) {
+    constexpr auto HOLD = 300ms;
     CMSComm comm;
     Open(comm);
+    const int fd = OwnDescriptorOf(m_pty.SlavePath());
+    ASSERT_GE(fd, 0);
     QSignalSpy events(&comm, &CMSComm::OnComm);
     Bytes received(64);
     ASSERT_TRUE(m_pty.Write({1}));
@@ -122,24 +153,22 @@ TEST_F(CMSCommTest, HeldReceiveEventsComeAsOneWhenTheHoldEnds) {
 
     QElapsedTimer clock;
     clock.start();
-    // Long enough that a loaded machine still writes all five within it.
-    comm.HoldReceiveFor(1000ms);
-    for (unsigned char b = 2; b <= 6; ++b) {
-        ASSERT_TRUE(m_pty.Write({b}));
-        EXPECT_FALSE(QTest::qWaitFor([&] { return events.count() > 1; }, 30));
-    }
+    comm.HoldReceiveFor(HOLD);
+    for (unsigned char b = 2; b <= 6; ++b) ASSERT_TRUE(m_pty.Write({b}));
+    ASSERT_TRUE(LineHolds(fd, 5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() > 1; }, WAIT_MS));
-    EXPECT_GE(clock.elapsed(), 990);
-    EXPECT_EQ(events.count(), 2);
+    // QTimer never fires early; a little room for the clocks' own rounding.
+    EXPECT_GE(clock.elapsed(), HOLD.count() - 5) << "the event came while the hold held";
     ASSERT_EQ(comm.GetInput(received.data(), 64), 5);
     EXPECT_EQ(Bytes(received.begin(), received.begin() + 5), (Bytes{2, 3, 4, 5, 6}));
+    EXPECT_EQ(events.count(), 2) << "five writes, one event";
 
-    clock.restart();
-    comm.HoldReceiveFor(10s);
+    comm.HoldReceiveFor(1h);
     ASSERT_TRUE(m_pty.Write({7}));
+    ASSERT_TRUE(LineHolds(fd, 1));
     EXPECT_EQ(comm.GetInput(received.data(), 64), 0);  // nothing read yet: the read ends the hold
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.count() > 2; }, WAIT_MS));
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(comm.GetInput(received.data(), 64), 1);
 }
 
 TEST_F(CMSCommTest, RThresholdZeroRaisesNoEvent) {
@@ -314,36 +343,63 @@ TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return nReceived >= nBefore + 100; }, WAIT_MS));
 }
 
-// Writes more than the line takes at once, closes straight away, and checks the far end
-// got every byte: the stop frame sent as the window closes must not be cut off.
-void ExpectOutputFlushedBy(PseudoTerminal& pty, const std::function<void(CMSComm*&)>& close) {
+// More than the line takes at once is written; what the device does not take at once must
+// still reach it, whether the port stays open or is closed or destroyed straight away (the stop
+// frame sent as the window closes). The far end reads as a device would; the port gives a
+// closing write the time the line needs for it, which a loaded machine's reader keeps up with.
+TEST_F(CMSCommTest, OutputNotTakenAtOnceStillReachesTheDevice) {
+    const struct {
+        const char* name;
+        std::function<void(std::unique_ptr<CMSComm>&, const std::atomic<bool>& bAllRead)> after;
+    } CASES[] = {
+        {"left open: sent as the device takes it",
+         [](std::unique_ptr<CMSComm>& comm, const std::atomic<bool>& bAllRead) {
+             EXPECT_TRUE(QTest::qWaitFor([&] { return bAllRead.load(); }, 60000));
+             EXPECT_TRUE(comm->GetPortOpen());
+         }},
+        {"closed at once", [](std::unique_ptr<CMSComm>& comm,
+                              const std::atomic<bool>&) { comm->SetPortOpen(false); }},
+        {"destroyed at once",
+         [](std::unique_ptr<CMSComm>& comm, const std::atomic<bool>&) { comm.reset(); }},
+    };
     Bytes bytes(128 * 1024);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
-    Bytes received;
-    // Ends as soon as every byte is in; the long limit is for a loaded machine.
-    std::thread reader([&] { received = pty.Read(bytes.size(), 60s); });
-    auto* comm = new CMSComm;
-    comm->SetCommPort(PTY_PORT);
-    comm->SetSettings(QStringLiteral("256000,n,8,1"));
-    comm->SetPortOpen(true);
-    comm->SetOutput(bytes.data(), static_cast<int>(bytes.size()));
-    close(comm);
-    reader.join();
-    delete comm;
-    EXPECT_EQ(received.size(), bytes.size());
-    EXPECT_TRUE(received == bytes);
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal pty;
+        qputenv("KORVELL_COM7", QByteArray::fromStdString(pty.SlavePath()));
+        Bytes received;
+        std::atomic<bool> bAllRead{false};
+        // Ends as soon as every byte is in; the long limit is for a loaded machine.
+        std::thread reader([&] {
+            received = pty.Read(bytes.size(), 60s);
+            bAllRead = true;
+        });
+        auto comm = std::make_unique<CMSComm>();
+        Open(*comm);
+        comm->SetOutput(bytes.data(), static_cast<int>(bytes.size()));
+        c.after(comm, bAllRead);
+        reader.join();
+        EXPECT_EQ(received.size(), bytes.size());
+        EXPECT_TRUE(received == bytes);
+    }
 }
 
-TEST_F(CMSCommTest, OutputFlushedBeforeClose) {
-    ExpectOutputFlushedBy(m_pty, [](CMSComm*& comm) { comm->SetPortOpen(false); });
-}
-
-TEST_F(CMSCommTest, OutputFlushedBeforeDestruction) {
-    ExpectOutputFlushedBy(m_pty, [](CMSComm*& comm) {
-        delete comm;
-        comm = nullptr;
-    });
+// A device that takes nothing more (its far end stopped reading) keeps a closing port waiting
+// for a bounded time only: the window closes. A close that waits for ever never returns, and
+// the test fails on its time limit.
+TEST_F(CMSCommTest, CloseEndsThoughTheDeviceTakesNothing) {
+    CMSComm comm;
+    // At this rate the line needs a fraction of a second for what the device leaves unsent.
+    Open(comm, QStringLiteral("4000000,n,8,1"));
+    const Bytes bytes(128 * 1024, 0xA5);
+    comm.SetOutput(bytes.data(), static_cast<int>(bytes.size()));
+    QElapsedTimer clock;
+    clock.start();
+    comm.SetPortOpen(false);
+    EXPECT_FALSE(comm.GetPortOpen());
+    EXPECT_LT(clock.elapsed(), 30000) << "a close held up far beyond the line's time";
 }
 
 TEST(CMSCommPortNameTest, EnvironmentOverridesTheLinuxDefault) {

@@ -40,18 +40,37 @@ struct MessageCase {
     std::vector<QString> notExpected;
 };
 
-QString RunProbe(const Scene& scene, bool bUnprivileged) {
+// The probe where any user may run it: the build folder may lie where only its owner can enter
+// (a clone in a home folder of mode 0700), and runuser would then find nothing to run.
+class SharedProbe {
+public:
+    SharedProbe() {
+        if (!m_dir.isValid())
+            return;
+        const QString path = m_dir.filePath(QStringLiteral("korvell_open_probe"));
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        if (QFile::copy(QStringLiteral(KORVELL_OPEN_PROBE), path) &&
+            ::chmod(QFile::encodeName(path).constData(), 0755) == 0)
+            m_strPath = path;
+    }
+    const QString& Path() const { return m_strPath; }  // empty: it could not be placed
+
+private:
+    QTemporaryDir m_dir;
+    QString m_strPath;
+};
+
+QString RunProbe(const Scene& scene, const QString& strProbe, bool bUnprivileged) {
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVELL_COM1"), scene.strCom1);
     probe.setProcessEnvironment(env);
     probe.setWorkingDirectory(scene.strWorkDir);
     if (bUnprivileged)
-        probe.start(QStringLiteral("runuser"),
-                    {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                     QStringLiteral(KORVELL_OPEN_PROBE)});
+        probe.start(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("nobody"),
+                                                QStringLiteral("--"), strProbe});
     else
-        probe.start(QStringLiteral(KORVELL_OPEN_PROBE), QStringList());
+        probe.start(strProbe, QStringList());
     if (!probe.waitForFinished(WAIT_MS))
         return QStringLiteral("(probe did not finish)");
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed() +
@@ -71,6 +90,8 @@ void WriteLock(Scene& scene, const QByteArray& content) {
 TEST(OpenMessages, EachFailureSaysWhatHappenedInChinese) {
     const bool bRoot =
         ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("runuser")).isEmpty();
+    const SharedProbe probe;
+    ASSERT_FALSE(probe.Path().isEmpty()) << "the probe could not be copied to a shared folder";
     const QString slavePlaceholder = QStringLiteral("<slave>");
     const MessageCase rows[] = {
         {"stale lock file of a killed program, owned by another user",
@@ -135,7 +156,7 @@ TEST(OpenMessages, EachFailureSaysWhatHappenedInChinese) {
         ::chmod(dir.path().toLocal8Bit().constData(), 0755);
         Scene scene{pty.SlavePath(), dir.path(), QString::fromStdString(pty.SlavePath()), {}};
         ASSERT_NO_FATAL_FAILURE(row.setUp(scene));
-        const QString text = RunProbe(scene, row.bUnprivileged);
+        const QString text = RunProbe(scene, probe.Path(), row.bUnprivileged);
         for (const QString& file : scene.cleanup) QFile::remove(file);
 
         const auto fill = [&](QString pattern) {
