@@ -2,12 +2,13 @@
 // window offscreen, driven by clicks, reading a real stream; and the line pulled from under it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -47,11 +48,30 @@ int CountWhite(const QImage& image) {
     return n;
 }
 
-// Processor time this process has used, in seconds.
-double CpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+// Of nTurns turns of the event loop, each taking what is ready and waiting for nothing, how
+// many a descriptor or a timer woke. A descriptor left watched after its device hung up is
+// ready at every turn, and so is a timer re-armed without pause: either spins a core. Counted
+// in turns, not in processor time, a slow machine cannot make the count larger.
+int BusyTurns(int nTurns) {
+    class Watch : public QObject {
+    public:
+        bool bWoken = false;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* pEvent) override {
+            bWoken |= pEvent->type() == QEvent::SockAct || pEvent->type() == QEvent::Timer;
+            return false;
+        }
+    } watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    int nBusy = 0;
+    for (int i = 0; i < nTurns; ++i) {
+        watch.bWoken = false;
+        QCoreApplication::processEvents();
+        nBusy += watch.bWoken ? 1 : 0;
+    }
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    return nBusy;
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -201,11 +221,10 @@ TEST_F(EndToEndTest, LostLineResetsThePortQuietlyAndIdles) {
         EXPECT_FALSE(Item(IDC_START)->isEnabled());
         EXPECT_TRUE(m_boxes.empty()) << "a lost line is no error to click away";
 
-        // A port left reporting its error spins a core; a closed one costs next to nothing.
-        // The second of event processing is the measuring window, not a wait for anything.
-        const double cpuBefore = CpuSeconds();
-        QTest::qWait(1000);
-        EXPECT_LT(CpuSeconds() - cpuBefore, 0.3);
+        // A line left watched after it hung up wakes the loop at every turn; a closed one
+        // leaves it asleep but for the window's own timers.
+        constexpr int TURNS = 200;
+        EXPECT_LT(BusyTurns(TURNS), TURNS / 2);
 
         // Plugged back in under the same name: open and start work as the first time.
         m_sim.Stop();

@@ -24,10 +24,15 @@ namespace {
 
 constexpr int WAIT_MS = 10000;
 constexpr int MENU_OPEN_MS = 4000;
-constexpr char FLOOD_RATE[] = "--flood=1000000";  // 1 MB/s, 39 times the line's 25,600 B/s
-// What the window may hold resident while flooded: the program idles at about 33 MB; a
-// receive buffer that grew with the flood would pass this within the seconds the menu is open.
-constexpr long RSS_BOUND_KB = 120 * 1024;
+constexpr int WATCH_MS = 100;
+// The resident size the growth is measured from is taken this long after the menu shows, once
+// it has been painted: what the menu itself takes is not counted.
+constexpr int SETTLE_MS = 300;
+constexpr long FLOOD_BYTES_PER_S = 1000000;  // 39 times the line's 25,600 B/s
+// What the window may grow by while the menu stays open. A receive buffer that kept what the
+// flood brings would grow by the flood's rate every second of it: several times this.
+constexpr long RSS_GROWTH_BOUND_KB =
+    FLOOD_BYTES_PER_S / 1024 * (MENU_OPEN_MS - SETTLE_MS) / 1000 / 4;
 
 long ResidentKb() {
     std::ifstream status("/proc/self/status");
@@ -66,7 +71,7 @@ protected:
 };
 
 TEST_F(FloodTest, PortStaysOpenThroughAHeldMenuAndDeliveryResumes) {
-    ASSERT_TRUE(m_sim.Start({FLOOD_RATE})) << m_sim.Stderr();
+    ASSERT_TRUE(m_sim.Start({"--flood=" + std::to_string(FLOOD_BYTES_PER_S)})) << m_sim.Stderr();
     qputenv("KORVELL_COM1", QByteArray::fromStdString(m_sim.Path()));
     m_dlg = std::make_unique<CKorvellDlg>();
     m_dlg->CreateAndInit();
@@ -77,17 +82,25 @@ TEST_F(FloodTest, PortStaysOpenThroughAHeldMenuAndDeliveryResumes) {
     ASSERT_EVENTUALLY(m_dlg->IsObserving(), WAIT_MS);
 
     CWaveView& view = m_dlg->GetWaveView();
+    long nSettledKb = -1;  // resident once the menu is up and painted, with the flood running
     long nPeakKb = 0;
+    int nHeldMs = 0;
     bool bClosedWhileHeld = false;
     QTimer watch;
-    watch.setInterval(100);
+    watch.setInterval(WATCH_MS);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        nPeakKb = std::max(nPeakKb, ResidentKb());
         bClosedWhileHeld |= !m_dlg->GetComm().GetPortOpen();
-        if (QWidget* menu = QApplication::activePopupWidget();
-            menu != nullptr && watch.property("held").toInt() * 100 >= MENU_OPEN_MS)
+        QWidget* menu = QApplication::activePopupWidget();
+        if (menu == nullptr)
+            return;
+        nHeldMs += WATCH_MS;
+        if (nHeldMs >= SETTLE_MS) {
+            const long nKb = ResidentKb();
+            nSettledKb = nSettledKb < 0 ? nKb : nSettledKb;
+            nPeakKb = std::max(nPeakKb, nKb);
+        }
+        if (nHeldMs >= MENU_OPEN_MS)
             menu->close();
-        watch.setProperty("held", watch.property("held").toInt() + 1);
     });
     watch.start();
     // The menu runs its own loop, as the real one does; the watch closes it. It is opened from
@@ -103,12 +116,13 @@ TEST_F(FloodTest, PortStaysOpenThroughAHeldMenuAndDeliveryResumes) {
         Qt::QueuedConnection);
     ASSERT_EVENTUALLY(bMenuDone, MENU_OPEN_MS + WAIT_MS);
     watch.stop();
-    ASSERT_GE(watch.property("held").toInt() * 100, MENU_OPEN_MS) << "the menu did not open";
+    ASSERT_GE(nHeldMs, MENU_OPEN_MS) << "the menu did not open";
 
     EXPECT_FALSE(bClosedWhileHeld);
     EXPECT_TRUE(m_dlg->GetComm().GetPortOpen());
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_LT(nPeakKb, RSS_BOUND_KB);
+    EXPECT_LT(nPeakKb - nSettledKb, RSS_GROWTH_BOUND_KB) << "from " << nSettledKb << " kB";
+    RecordProperty("rss_kb_menu_settled", static_cast<int>(nSettledKb));
     RecordProperty("peak_rss_kb_while_menu_held", static_cast<int>(nPeakKb));
 
     // Delivery goes on once the menu is gone: within a second, new samples reach the view.
@@ -118,7 +132,7 @@ TEST_F(FloodTest, PortStaysOpenThroughAHeldMenuAndDeliveryResumes) {
                           view.GetSample(nCount - 1) != wLast,
                       1000);
     EXPECT_TRUE(m_dlg->GetComm().GetPortOpen());
-    EXPECT_LT(ResidentKb(), RSS_BOUND_KB);
+    EXPECT_LT(ResidentKb() - nSettledKb, RSS_GROWTH_BOUND_KB);
 }
 
 }  // namespace
