@@ -97,11 +97,8 @@ run_round() {
   local kpid=$!
   PIDS+=($kpid)
   local wid=""
-  # --all: otherwise a window matching either the process or the title would do, and the
-  # waveform view is a window of the process too.
-  window_shown() { wid=$(xdotool search --all --onlyvisible --pid "$kpid" --name "SV-4405" 2>/dev/null | head -1); [ -n "$wid" ]; }
+  window_shown() { wid=$(top_window_of "$kpid"); [ -n "$wid" ]; }
   wait_for 30 window_shown || die "Korvell's window did not appear"
-  click() { xdotool mousemove --window "$wid" "$1" "$2" click "${3:-1}"; }
   port_open() {
     local fd
     for fd in /proc/"$kpid"/fd/*; do [ "$(readlink "$fd" 2>/dev/null)" = "$pty" ] && return 0; done
@@ -117,16 +114,17 @@ run_round() {
     local nWindows; nWindows=$(windows)
     menu_shown() { [ "$(windows)" -gt "$nWindows" ]; }
     menu_gone() { [ "$(windows)" -le "$nWindows" ]; }
-    click 407 283 3
+    click_control "$wid" IDC_WAVE_FRAME 3
     wait_for 5 menu_shown || die "the view's context menu did not appear"
     xdotool key --delay 60 Down Down Down Down Right Down Return
     wait_for 5 menu_gone || die "the view's context menu did not close"
   fi
-  for _ in 1 2 3; do click 871 441; wait_for 5 port_open && break; done   # 打开设备
-  port_open || die "Korvell did not open $pty"
+  # One click each, however long the program takes: a second one would close the port again.
+  click_control "$wid" IDC_OPEN_PORT
+  wait_for 30 port_open || die "Korvell did not open $pty"
   if [ "$writes" -gt 0 ]; then
-    for _ in 1 2 3; do click 871 475; wait_for 5 received 32 && break; done  # 开始观察
-    received 32 || die "the simulator received no start command"
+    click_control "$wid" IDC_START
+    wait_for 30 received 32 || die "the simulator received no start command"
   fi
   sleep "$warmup"
 
@@ -170,7 +168,8 @@ run_round() {
     last=$now
   done
   cp "$dir/timestamps" "$dir/timestamps.final" 2>/dev/null || : >"$dir/timestamps.final"
-  for _ in 1 2 3; do click 954 496; wait_for 5 bash -c "! kill -0 $kpid 2>/dev/null" && break; done  # 退出
+  click_control "$wid" IDC_EXIT
+  wait_for 30 bash -c "! kill -0 $kpid 2>/dev/null" || true
   kill "$kpid" 2>/dev/null || true
   wait "$kpid" 2>/dev/null || true
   forget_pid "$kpid"

@@ -48,7 +48,7 @@ start_virtual_display
 KPID=$!
 PIDS+=($KPID)
 WID=""
-window_shown() { WID=$(xdotool search --onlyvisible --name "SV-4405" 2>/dev/null | head -1); [ -n "$WID" ]; }
+window_shown() { WID=$(top_window_of "$KPID"); [ -n "$WID" ]; }
 wait_for 30 window_shown || die "Korvell's window did not appear"
 
 port_open() {
@@ -58,19 +58,12 @@ port_open() {
 }
 start_received() { grep -q '^F0 2F 01 32' "$WORK/sim.err"; }
 
-# Button centres in window pixels: dialog units x*6/4, y*12/8.
-click() { xdotool mousemove --window "$WID" "$1" "$2" click 1; }
-# A click that reached no window yet is lost; one that did shows, so try a few times.
-for _ in 1 2 3; do
-  click 871 441   # 打开设备 (open the port)
-  wait_for 5 port_open && break
-done
-port_open || die "Korvell did not open $PTY"
-for _ in 1 2 3; do
-  click 871 475   # 开始观察 (start observing)
-  wait_for 5 start_received && break
-done
-start_received || die "the simulator received no start command"
+# One click each, however long the program takes to act on it: a second click on 打开设备
+# would close the port again.
+click_control "$WID" IDC_OPEN_PORT
+wait_for 30 port_open || die "Korvell did not open $PTY"
+click_control "$WID" IDC_START
+wait_for 30 start_received || die "the simulator received no start command"
 sleep "$SECONDS_TO_WAIT"
 import -window "$WID" "$SHOT"
 echo "Screenshot: $SHOT"

@@ -38,3 +38,21 @@ start_virtual_display() {
   fi
   export DISPLAY=":$(head -1 "$WORK/display")"
 }
+
+# The shown top-level window (a child of the root window) of process $1: found by the process,
+# not by a title other windows may share. Prints nothing until it is shown.
+top_window_of() { xdotool search --maxdepth 1 --onlyvisible --pid "$1" 2>/dev/null | head -1; }
+
+# Clicks control $2 (IDC_OPEN_PORT, ...) of Korvell's main window $1 at its centre, where the
+# window's template puts it: dialog units, x and width * 6 / 4, y and height * 12 / 8. $3 is
+# the mouse button, 1 (left) by default.
+click_control() {
+  local template rect x y cx cy
+  template="$(dirname "${BASH_SOURCE[0]}")/../res/DialogTemplates.cpp"
+  rect=$(tr '\n' ' ' <"$template" | grep -o "{$2, \"$2\"[^}]*}" |
+    grep -oE '[0-9]+, *[0-9]+, *[0-9]+, *[0-9]+, *0x' | head -1)
+  [ -n "$rect" ] || { echo "no control $2 in $template" >&2; return 1; }
+  read -r x y cx cy _ <<<"${rect//,/ }"
+  xdotool mousemove --window "$1" $(( x * 6 / 4 + cx * 6 / 4 / 2 )) \
+    $(( y * 12 / 8 + cy * 12 / 8 / 2 )) click "${3:-1}"
+}
