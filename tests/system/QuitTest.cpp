@@ -11,10 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "DialogBuilder.h"
+#include "DialogTemplates.h"
 #include "PortLock.h"
 #include "SimProcess.h"
 #include "VirtualDisplay.h"
 #include "WaitFor.h"
+#include "resource.h"
 
 namespace {
 
@@ -22,9 +25,18 @@ constexpr int WAIT_MS = 15000;
 const char START_HEX[] = "F0 2F 01 32";
 const char STOP_HEX[] = "F0 2F 01 33";
 
-// Button centres in window pixels (dialog units x*6/4, y*12/8).
-constexpr int OPEN_X = 871, OPEN_Y = 441;
-constexpr int START_X = 871, START_Y = 475;
+// Where a control of the main window is, in its pixels: from the template the window is built
+// from, so the click follows the layout.
+QPoint ControlCentre(int nID) {
+    const DlgTemplate& tmpl = GetMainTemplate();
+    for (int i = 0; i < tmpl.itemCount; ++i) {
+        const DlgItemTemplate& item = tmpl.items[i];
+        if (item.nID == nID)
+            return MapDialogRect(item.x, item.y, item.cx, item.cy).center();
+    }
+    ADD_FAILURE() << "no control " << nID << " in the main window's template";
+    return {};
+}
 
 bool RunTool(const QString& program, const QStringList& args, const QString& display,
              QByteArray* out = nullptr) {
@@ -77,36 +89,37 @@ protected:
         m_korvell.start(QStringLiteral(KORVELL_PROGRAM), QStringList());
         ASSERT_TRUE(m_korvell.waitForStarted(WAIT_MS));
 
+        // The program's own top-level window (a child of the root window, shown): found by its
+        // process, not by a title that other windows may share.
         QByteArray wid;
         ASSERT_EVENTUALLY(RunTool(QStringLiteral("xdotool"),
-                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--name"), QStringLiteral("SV-4405")},
+                                  {QStringLiteral("search"), QStringLiteral("--maxdepth"),
+                                   QStringLiteral("1"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--pid"), QString::number(m_korvell.processId())},
                                   m_strDisplay, &wid),
                           WAIT_MS)
             << "standard error: " << m_korvell.readAllStandardError().toStdString()
             << "\nXvfb: " << m_display.Log().toStdString();
         m_strWindow = QString::fromLatin1(wid.split('\n').first());
 
-        // A click before the window takes input is lost: click again until it shows.
-        ASSERT_EVENTUALLY(Click(OPEN_X, OPEN_Y) &&
-                              QTest::qWaitFor([&] { return QFile::exists(m_strLock); }, 2000),
-                          WAIT_MS);
-        ASSERT_EVENTUALLY(
-            Click(START_X, START_Y) &&
-                QTest::qWaitFor([&] { return m_sim.CountReceived(START_HEX) > 0; }, 2000),
-            WAIT_MS);
+        // One click each, however long the program takes to act on it: a second click on the
+        // open button would close the port again.
+        ASSERT_TRUE(Click(ControlCentre(IDC_OPEN_PORT)));
+        ASSERT_EVENTUALLY(QFile::exists(m_strLock), WAIT_MS);
+        ASSERT_TRUE(Click(ControlCentre(IDC_START)));
+        ASSERT_EVENTUALLY(m_sim.CountReceived(START_HEX) > 0, WAIT_MS);
         // A fifth of a second of data replies: the first of them has set the observing flag,
         // and the stop frame will not fall within the 100 ms the sensor needs between commands.
         ASSERT_EVENTUALLY(ReplyLines(timestamps) >= 50, WAIT_MS);
         ASSERT_EQ(m_sim.CountReceived(STOP_HEX), 0);
     }
 
-    bool Click(int x, int y) {
-        return RunTool(
-            QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QStringLiteral("--window"), m_strWindow,
-             QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")},
-            m_strDisplay);
+    bool Click(const QPoint& at) {
+        return RunTool(QStringLiteral("xdotool"),
+                       {QStringLiteral("mousemove"), QStringLiteral("--window"), m_strWindow,
+                        QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                        QStringLiteral("1")},
+                       m_strDisplay);
     }
 
     static int ReplyLines(const QString& path) {
