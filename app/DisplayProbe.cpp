@@ -19,8 +19,6 @@ std::int64_t MonotonicNs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-}  // namespace
-
 // Everything is kept in memory and written once at exit, so the probe adds no file
 // traffic to the run it watches.
 class DisplayProbe {
@@ -126,19 +124,27 @@ private:
     std::vector<std::int64_t> m_paints;
 };
 
-CProbedApplication::CProbedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+class CProbedApplication : public QApplication {
+public:
+    CProbedApplication(int& argc, char** argv, const std::string& strPath)
+        : QApplication(argc, argv), m_probe(strPath) {}
+
+    bool notify(QObject* pReceiver, QEvent* pEvent) override {
+        m_probe.Before(pReceiver, pEvent);
+        const bool bResult = QApplication::notify(pReceiver, pEvent);
+        m_probe.After(pReceiver, pEvent);
+        return bResult;
+    }
+
+private:
+    DisplayProbe m_probe;
+};
+
+}  // namespace
+
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
     const QByteArray path = qgetenv("KORVELL_PROBE_FILE");
-    if (!path.isEmpty())
-        m_pProbe = std::make_unique<DisplayProbe>(path.toStdString());
-}
-
-CProbedApplication::~CProbedApplication() = default;
-
-bool CProbedApplication::notify(QObject* pReceiver, QEvent* pEvent) {
-    if (!m_pProbe)
-        return QApplication::notify(pReceiver, pEvent);
-    m_pProbe->Before(pReceiver, pEvent);
-    const bool bResult = QApplication::notify(pReceiver, pEvent);
-    m_pProbe->After(pReceiver, pEvent);
-    return bResult;
+    if (path.isEmpty())
+        return std::make_unique<QApplication>(argc, argv);
+    return std::make_unique<CProbedApplication>(argc, argv, path.toStdString());
 }

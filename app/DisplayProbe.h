@@ -5,17 +5,8 @@
 #include <QApplication>
 #include <memory>
 
-class DisplayProbe;
-
-// A plain QApplication unless KORVELL_PROBE_FILE is set; then every event passes the probe,
-// which notes each waveform repaint once the window has flushed it to the screen and each
-// measurement with the flush that first showed it.
-class CProbedApplication : public QApplication {
-public:
-    CProbedApplication(int& argc, char** argv);
-    ~CProbedApplication() override;
-    bool notify(QObject* pReceiver, QEvent* pEvent) override;
-
-private:
-    std::unique_ptr<DisplayProbe> m_pProbe;
-};
+// The program's application object: a plain QApplication unless KORVELL_PROBE_FILE is set.
+// Only then is one made that passes every event through the probe, which notes each waveform
+// repaint once the window has flushed it to the screen and each measurement with the flush
+// that first showed it.
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv);

@@ -80,7 +80,7 @@ int main(int argc, char* argv[]) {
     qtArgv.push_back(nullptr);
     int nQtArgc = static_cast<int>(qtArgBytes.size());
     UseSocketImageTransfer();
-    CProbedApplication app(nQtArgc, qtArgv.data());  // a plain QApplication unless a probe is asked for
+    const std::unique_ptr<QApplication> app = MakeApplication(nQtArgc, qtArgv.data());
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVELL_APP_ID));
     InstallQuitSignals();
     WidenDisplaySendBuffer(DISPLAY_SEND_BUFFER);
