@@ -42,6 +42,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVELL_VERSION));
     CommandLineResult cmd;
     std::string strNoDisplay;
+    bool bHasDisplay = true;
     QStringList toolkitArgs;
     {
         // Read with a core application only, gone before the widgets' one: --help, --version
@@ -50,10 +51,12 @@ int main(int argc, char* argv[]) {
         QStringList args = QCoreApplication::arguments();
         toolkitArgs = TakeToolkitOptions(args);
         cmd = ParseCommandLine(args);
-        // Said in the user's language, which only an application can translate into.
-        if (cmd.nExitCode < 0 && cmd.options.strExportEdf.isEmpty() && !HasDisplay(argc, argv)) {
+        // Said in the user's language, which only an application can translate into; made
+        // ready for a display that turns out to be missing only once the toolkit starts.
+        if (cmd.nExitCode < 0 && cmd.options.strExportEdf.isEmpty()) {
             InstallTranslation(ChooseUiLanguage(cmd.options.strLang));
             strNoDisplay = NoDisplayMessage(argv[0]);
+            bHasDisplay = HasDisplay(argc, argv);
         }
     }
     if (cmd.nExitCode >= 0) {
@@ -66,7 +69,7 @@ int main(int argc, char* argv[]) {
         return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString());
     if (!cmd.options.strReport.isEmpty())
         return RunReport(cmd.options, argv[0]);
-    if (!strNoDisplay.empty()) {
+    if (!bHasDisplay) {
         std::fprintf(stderr, "%s\n", strNoDisplay.c_str());
         return 1;
     }
@@ -80,7 +83,9 @@ int main(int argc, char* argv[]) {
     qtArgv.push_back(nullptr);
     int nQtArgc = static_cast<int>(qtArgBytes.size());
     UseSocketImageTransfer();
+    HoldStartupMessages(strNoDisplay);
     const std::unique_ptr<QApplication> app = MakeApplication(nQtArgc, qtArgv.data());
+    ReleaseStartupMessages();
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVELL_APP_ID));
     InstallQuitSignals();
     WidenDisplaySendBuffer(DISPLAY_SEND_BUFFER);
