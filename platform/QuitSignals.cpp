@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,8 +20,22 @@ constexpr int MAX_WINDOWS_CLOSED = 32;
 // The write end is all the handler touches: a signal handler may call write() and little
 // else, and never Qt.
 int g_fdSignalWrite = -1;
+std::atomic<bool> g_bQuitAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and written in a signal handler");
 
 void OnQuitSignal(int nSignal) {
+    // Asked again while the first request is under way (Ctrl+C pressed twice): the user wants
+    // it to end now, as any command-line program does. The default action ends the process by
+    // this very signal as soon as the handler returns and unblocks it. A hang-up is no one's
+    // insistence: a closing terminal may send more than one.
+    if (g_bQuitAsked.exchange(true) && nSignal != SIGHUP) {
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigemptyset(&sa.sa_mask);
+        sigaction(nSignal, &sa, nullptr);
+        raise(nSignal);
+        return;
+    }
     const int nSavedErrno = errno;
     const char byte = static_cast<char>(nSignal);
     [[maybe_unused]] const ssize_t n = ::write(g_fdSignalWrite, &byte, 1);

@@ -6,7 +6,8 @@
 
 // Installs the handlers: from then on each of the three signals closes, once the event loop
 // turns, the open popups and boxes and then the main window, the way a user would, so the
-// window's destroy handling runs and the process leaves normally. Installs nothing twice.
+// window's destroy handling runs and the process leaves normally. A SIGINT or SIGTERM after
+// the first of them ends the process at once, by that signal. Installs nothing twice.
 void InstallQuitSignals();
 
 // The routine to run if the process is ended without its windows closing (the X11 platform
