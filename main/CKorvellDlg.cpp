@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "CommandFrames.h"
+#include "DebugOutput.h"
 #include "DialogBuilder.h"
 #include "DialogTemplates.h"
 #include "DlgComboBox.h"
@@ -70,7 +71,7 @@ void CKorvellDlg::CreateAndInit() {
     OnInitDialog();
     // Should the platform end the process under the window (the display connection broke),
     // the sensor is still told to stop and the port is closed, its lock file with it.
-    SetLastWordRoutine([this] { OnDestroy(); });
+    SetLastWordRoutine([this] { OnEndedByPlatform(); });
 }
 
 void CKorvellDlg::DoDataExchange() {
@@ -234,6 +235,34 @@ void CKorvellDlg::OnDestroy() {
         if (m_comm.GetPortOpen())
             m_comm.SetPortOpen(false);
     });
+}
+
+// The process ends under the window (exit() on a lost display, abort() after a fatal message):
+// no loop turns again, so nothing here may open a box, start a thread or wait for the loop. An
+// error goes to standard error; the EDF+ is left for --export-edf, said there too.
+void CKorvellDlg::OnEndedByPlatform() {
+    if (m_bDestroyed)
+        return;
+    m_bDestroyed = true;
+    disconnect(&m_recorder, nullptr, this, nullptr);  // its failure box
+    const auto trace = [](const QString& text) {
+        OutputDebugStringA((text + QLatin1Char('\n')).toLocal8Bit().constData());
+    };
+    try {
+        if (m_bObserving)
+            SendCommand(CMD_STOP, DEVICE_ADDRESS, 0);
+    } catch (const std::exception& e) {
+        trace(QString::fromUtf8(e.what()));
+    }
+    const QString csv = m_recorder.EndWithoutEdf();
+    if (!csv.isEmpty())
+        trace(tr("记录 %1 已关闭，未写 EDF+ 文件；可用 korvell --export-edf %1 写出。").arg(csv));
+    try {
+        if (m_comm.GetPortOpen())
+            m_comm.SetPortOpen(false);
+    } catch (const std::exception& e) {
+        trace(QString::fromUtf8(e.what()));
+    }
 }
 
 void CKorvellDlg::paintEvent(QPaintEvent* event) {

@@ -99,6 +99,7 @@ private:
     void RecordCommand(unsigned char code, unsigned char value);
     void OnStopReply(unsigned char code) override;
     void OnDestroy();
+    void OnEndedByPlatform();
     void OnDeviceLost();
     bool OpenConfiguredLine();
     void InitPortList();

@@ -1,5 +1,8 @@
 #include "Recorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -202,4 +205,21 @@ Recorder::ExportResult Recorder::ExportCsvToEdf(const std::string& strCsv) {
         return {QStringLiteral("EDF+ written: %1").arg(QString::fromStdString(strEdf)), {}};
     const QString why = QString::fromStdString(strError);
     return {QStringLiteral("No EDF+ for %1: %2").arg(csv, why), why};
+}
+
+QString Recorder::EndWithoutEdf() {
+    if (!IsRecording())
+        return QString();
+    const long nRows = m_writer.RowCount();
+    const bool bClosed = m_writer.Close();
+    // Synced here as well, whatever closing does: nothing runs after this to do it.
+    const int fd = ::open(QFile::encodeName(m_strCsvPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    Trace(QStringLiteral("Recording closed%1: %2 (%3 measurements)")
+              .arg(bClosed ? QString() : QStringLiteral(" after a failed write"), m_strCsvPath)
+              .arg(nRows));
+    return m_strCsvPath;
 }

@@ -50,6 +50,9 @@ public:
     // Closes the CSV (synced) and starts writing the EDF+ next to it, away from the event loop:
     // a long recording must not hold up the next observation's data.
     void End();
+    // Closes the CSV and syncs it, and writes no EDF+: for an end that may start no thread
+    // and wait for no loop. Returns the CSV's path; empty when no recording was under way.
+    QString EndWithoutEdf();
     // Waits until every EDF+ started has been written (the recorder's end waits too).
     void FinishExports();
 

@@ -11,6 +11,10 @@
 <context>
     <name>CKorvellDlg</name>
     <message>
+        <source>记录 %1 已关闭，未写 EDF+ 文件；可用 korvell --export-edf %1 写出。</source>
+        <translation>The recording %1 is closed without its EDF+ file; write it with korvell --export-edf %1.</translation>
+    </message>
+    <message>
         <source>开始采集数据......</source>
         <translation>Starting acquisition......</translation>
     </message>

@@ -1,0 +1,38 @@
+// A program the platform ends under its window: the main window offscreen on COM1
+// ($KORVELL_COM1), recording into the folder given, observing; a line on standard input ends
+// it the way the toolkit does, "exit" as the X11 platform on a lost display, "fatal" as a fatal
+// message.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "CKorvellDlg.h"
+#include "DialogBuilder.h"
+#include "resource.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    CKorvellDlg dlg;
+    dlg.CreateAndInit();
+    dlg.GetRecorder().SetFolder(QString::fromLocal8Bit(argv[1]));
+    dlg.GetRecorder().SetEnabled(true);
+    for (const int nID : {IDC_OPEN_PORT, IDC_START})
+        qobject_cast<QPushButton*>(GetDlgItem(&dlg, nID))->click();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [] {
+        char line[16] = {};
+        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (n > 0 && std::strncmp(line, "fatal", 5) == 0)
+            qFatal("the platform gives up");
+        std::exit(1);
+    });
+    return QApplication::exec();
+}
