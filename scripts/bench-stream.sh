@@ -9,16 +9,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source "$PWD/scripts/build-tree.sh"
+
 seconds=${1:-20}
-case "$seconds" in
-  '' | *[!0-9]*) echo "usage: scripts/bench-stream.sh [seconds]" >&2; exit 2 ;;
-esac
-build=${KORVELL_BUILD:-build}
-jobs=${KORVELL_JOBS:-2}
+require_whole_number "$seconds" "scripts/bench-stream.sh [seconds]"
 
 scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DKORVELL_BUILD_TESTS=ON -DKORVELL_WERROR=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target korvell_bench_stream korvell-sensor-sim
+configure_and_build "$build" -- korvell_bench_stream korvell-sensor-sim
 bench="$build/bench/korvell_bench_stream"
 
 export QT_QPA_PLATFORM=offscreen

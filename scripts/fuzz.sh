@@ -7,15 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-60}
-case "$seconds" in
-  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [seconds]" >&2; exit 2 ;;
-esac
-jobs=${KORVELL_JOBS:-2}
+source "$PWD/scripts/build-tree.sh"
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKORVELL_BUILD_TESTS=ON -DKORVELL_FUZZ=ON \
-  -DKORVELL_WERROR=ON >/dev/null
-cmake --build build-fuzz -j"$jobs" --target korvell_fuzz_receive
+seconds=${1:-60}
+require_whole_number "$seconds" "scripts/fuzz.sh [seconds]"
+
+CC=clang CXX=clang++ configure_and_build build-fuzz -DKORVELL_FUZZ=ON -- korvell_fuzz_receive
 
 # The checked-in seeds stay as they are; what the fuzzer finds goes to a working corpus.
 corpus=build-fuzz/corpus

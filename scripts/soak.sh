@@ -8,6 +8,7 @@
 #   KORVELL_BUILD=build-x scripts/soak.sh ...       (build tree, default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source "$PWD/scripts/build-tree.sh"
 
 seconds=600
 cycles=20
@@ -18,12 +19,9 @@ while [ $# -gt 0 ]; do
     *) echo "usage: scripts/soak.sh [--seconds N] [--cycles N]" >&2; exit 2 ;;
   esac
 done
-build=${KORVELL_BUILD:-build}
-jobs=${KORVELL_JOBS:-2}
 
 scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DKORVELL_BUILD_TESTS=ON -DKORVELL_WERROR=ON >/dev/null
-cmake --build "$build" -j"$jobs" --target korvell_soak korvell-sensor-sim
+configure_and_build "$build" -- korvell_soak korvell-sensor-sim
 
 # Each command the window sends is traced on standard error; the verdicts go to standard output.
 log="$build/soak.log"
