@@ -19,16 +19,27 @@ root=$work/deb-root
 expected=$src/tests/packaging/expected-files.txt
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# Fails unless every long option that `PROGRAM --help` prints is in PROGRAM's manual page.
+# Fails unless PROGRAM's manual page describes exactly the options `PROGRAM --help` prints, long
+# and short, and unless each variable under ENVIRONMENT is one the program reads.
 options_in_manual() {
-  local program=$1 help page option
+  local program=$1 help page variable
   help=$(env -i PATH=/usr/bin:/bin HOME="$work" timeout 20 "$program" --help) ||
     fail "$program --help exited $?"
   page=$(zcat "$2" | sed 's/\\-/-/g')
-  for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
-    grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$page" || fail "$2 does not document $option"
+  # An option's line in the help starts two spaces in; its description follows two more.
+  diff -u --label "$program --help" --label "$2" \
+    <(sed -nE 's/^  (-[^ ].*)/\1/p' <<<"$help" | sed -E 's/  .*//' | option_names) \
+    <(sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' <<<"$page" | awk 'tag { print } { tag = /^\.TP/ }' |
+        option_names) ||
+    fail "$2 and $program --help name other options"
+  # Bold names with italic parts, "KORVELL_COM n": the bold part is in the program's text.
+  for variable in $(sed -n '/^\.SH ENVIRONMENT/,/^\.SH [^E]/p' <<<"$page" |
+                      awk 'tag { print $2 } { tag = /^\.TP/ }'); do
+    grep -qaF "$variable" "$program" || fail "$2 names $variable, which $program does not read"
   done
 }
+# The option names in the lines on standard input ("-h", "--port"), one a line, sorted.
+option_names() { grep -oE -- '(^|[ "])--?[a-zA-Z][a-zA-Z0-9-]*' | tr -d ' "' | LC_ALL=C sort -u; }
 # Files and links under a directory, one relative path a line, sorted.
 list_files() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
 same_list() {
@@ -67,6 +78,7 @@ install-files)
 install-validate)
   desktop-file-validate "$prefix"/share/applications/*.desktop
   appstreamcli validate --no-net --explain "$prefix"/share/metainfo/*.xml
+  options_in_manual "$prefix/bin/korvell" "$prefix/share/man/man1/korvell.1.gz"
   options_in_manual "$prefix/bin/korvell-sensor-sim" "$prefix/share/man/man1/korvell-sensor-sim.1.gz"
   for page in "$prefix"/share/man/man1/*.1.gz; do
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" \
