@@ -3,26 +3,26 @@
 #include <cstdio>
 #include <string>
 
-#include "CsvRecordReader.h"
 #include "EdfExport.h"
+#include "EdfTimeAxis.h"
 
 int RunExportEdf(const std::string& csvPath) {
     const char* csv = csvPath.c_str();
-    Recording rec;
-    const CsvReadResult read = ReadCsvRecording(csv, rec);
-    if (!read.strWarning.empty())
-        std::fprintf(stderr, "korvell: %s: warning: %s\n", csv, read.strWarning.c_str());
-    if (!read.bOk) {
-        std::fprintf(stderr, "korvell: %s: %s\n", csv, read.strError.c_str());
-        return 1;
-    }
     const std::string edf = EdfPathFor(csv);
-    std::string strError;
-    if (!ExportEdf(rec, edf, strError)) {
-        std::fprintf(stderr, "korvell: %s: %s\n", csv, strError.c_str());
+    const EdfExportResult result = ExportCsvToEdf(csv, edf);
+    for (const std::string& warning : result.warnings)
+        std::fprintf(stderr, "korvell: %s: warning: %s\n", csv, warning.c_str());
+    if (!result.bOk) {
+        std::fprintf(stderr, "korvell: %s: %s\n", csv, result.strError.c_str());
         return 1;
     }
-    std::fprintf(stderr, "korvell: %s: %zu measurements at %d Hz written to %s\n", csv,
-                 rec.rows.size(), MeasuredRate(rec), edf.c_str());
+    std::fprintf(stderr, "korvell: %s: %lld measurements at %s Hz written to %s", csv, result.nRows,
+                 FormatDecimal(result.dRate, 3).c_str(), edf.c_str());
+    if (result.nGaps > 0)
+        std::fprintf(stderr, ", %d gaps (%s s) filled", result.nGaps,
+                     FormatDecimal(result.dGapSeconds, 3).c_str());
+    if (result.nBeats > 0)
+        std::fprintf(stderr, ", %ld beats annotated", result.nBeats);
+    std::fputs("\n", stderr);
     return 0;
 }

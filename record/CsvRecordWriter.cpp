@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +11,10 @@
 
 namespace {
 
-// A full disk shows as a short write or ENOSPC; anything but EINTR ends the file.
-bool WriteAll(int fd, const char* data, std::size_t nSize, int& nErrno) {
+// A full disk shows as a short write or ENOSPC; anything but EINTR ends the file. nWritten:
+// how much reached the file.
+bool WriteAll(int fd, const char* data, std::size_t nSize, int& nErrno, std::size_t& nWritten) {
+    nWritten = 0;
     while (nSize > 0) {
         const ssize_t n = ::write(fd, data, nSize);
         if (n < 0) {
@@ -26,8 +29,23 @@ bool WriteAll(int fd, const char* data, std::size_t nSize, int& nErrno) {
         }
         data += n;
         nSize -= static_cast<std::size_t>(n);
+        nWritten += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Whole rows among the first nBytes of buffered text: lines ended within them that are not
+// event lines.
+long WholeRows(const std::string& text, std::size_t nBytes) {
+    long n = 0;
+    std::size_t nStart = 0;
+    for (std::size_t eol = text.find('\n'); eol != std::string::npos && eol < nBytes;
+         eol = text.find('\n', nStart)) {
+        if (text[nStart] != '#')
+            ++n;
+        nStart = eol + 1;
+    }
+    return n;
 }
 
 }  // namespace
@@ -46,6 +64,7 @@ CsvRecordWriter::~CsvRecordWriter() {
 }
 
 bool CsvRecordWriter::Fail(const char* what, int nErrno) {
+    m_nErrno = nErrno;
     m_strError = std::string(what) + " " + m_strPath + ": " + std::strerror(nErrno);
     return false;
 }
@@ -54,7 +73,8 @@ bool CsvRecordWriter::Open(const std::string& strPath, const RecordHeader& heade
     Close();
     m_strPath = strPath;
     m_strError.clear();
-    m_nRows = 0;
+    m_nErrno = 0;
+    m_nRows = m_nRowsWritten = m_nRowsPending = 0;
     m_fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (m_fd < 0)
         return Fail("cannot create", errno);
@@ -71,6 +91,7 @@ bool CsvRecordWriter::WriteRow(double dTime, std::uint16_t wPressure, std::uint1
                                 unsigned{wPressure}, unsigned{wSample});
     m_strBuffer.append(line, static_cast<std::size_t>(n));
     ++m_nRows;
+    ++m_nRowsPending;
     return true;
 }
 
@@ -92,7 +113,11 @@ bool CsvRecordWriter::Flush() {
     if (m_strBuffer.empty())
         return true;
     int nErrno = 0;
-    const bool ok = WriteAll(m_fd, m_strBuffer.data(), m_strBuffer.size(), nErrno);
+    std::size_t nWritten = 0;
+    const bool ok = WriteAll(m_fd, m_strBuffer.data(), m_strBuffer.size(), nErrno, nWritten);
+    m_nRowsWritten +=
+        ok ? m_nRowsPending : std::min(m_nRowsPending, WholeRows(m_strBuffer, nWritten));
+    m_nRowsPending = 0;
     m_strBuffer.clear();
     return ok || Fail("cannot write", nErrno);
 }
@@ -109,8 +134,21 @@ bool CsvRecordWriter::Close() {
     return ok;
 }
 
+int CsvRecordWriter::Detach() {
+    if (!IsOpen())
+        return -1;
+    const bool ok = Flush();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (ok)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 void CsvRecordWriter::Abandon() {
     m_strBuffer.clear();
+    m_nRowsPending = 0;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

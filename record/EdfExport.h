@@ -1,18 +1,30 @@
-// The EDF+ of a recording, written with EDFlib: signals "Pressure" and "Pulse" holding the raw
-// 16-bit values as physical values, the measured rate, and the events as annotations.
+// The EDF+ of a recording, made from its CSV with EDFlib in two passes that read the CSV as a
+// stream: signals "Pressure" and "Pulse" holding the raw 16-bit values as physical values on the
+// sensor's steady rate, the gaps filled, and the events, the gaps and the beats as annotations.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "Recording.h"
+struct EdfExportResult {
+    bool bOk = false;
+    // Fewer than two measurements, or none apart in time: nothing to write, and no file.
+    bool bNoData = false;
+    std::string strError;   // one line: what failed, the system's reason last
+    std::string strReason;  // the reason alone: the system's text when it gave one
+    std::vector<std::string> warnings;
+    long long nRows = 0;
+    double dRate = 0;     // the sensor's steady rate, measured
+    double dEdfRate = 0;  // the file's: whole samples over whole seconds
+    int nGaps = 0;
+    double dGapSeconds = 0;  // filled in, not measured
+    long nBeats = 0;         // annotated from the beats file beside the CSV
+};
 
-// Measurements per second over the whole recording, rounded to the nearest whole hertz;
-// 0 when the recording has fewer than two measurements or no measurable duration.
-int MeasuredRate(const Recording& rec);
-
-// Writes path. A recording with fewer than two measurements has no rate and gets no file:
-// false, with the reason in strError, as for any failure.
-bool ExportEdf(const Recording& rec, const std::string& strPath, std::string& strError);
+// Writes strEdf from strCsv, and from the beats file beside it when there is one. The file
+// appears whole or not at all: it is written under another name, synced and renamed, and its
+// folder synced. Safe to call from any thread; conversions take turns.
+EdfExportResult ExportCsvToEdf(const std::string& strCsv, const std::string& strEdf);
 
 // FILE.csv -> FILE.edf; any other name gets ".edf" added.
 std::string EdfPathFor(const std::string& strCsvPath);

@@ -1,16 +1,25 @@
 // One recording per observation while recording is on: the CSV written as the data arrives,
-// the EDF+ made from it when the observation ends, and a failing disk turned into a signal.
+// the beats file beside it, the EDF+ made from both when the observation ends, and a failing
+// disk turned into a signal.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "CsvRecordWriter.h"
+#include "SampleClock.h"
+
+class BeatsCsvWriter;
+struct PulseBeat;
 
 class Recorder : public QObject {
     Q_OBJECT
@@ -47,8 +56,14 @@ public:
         AddMeasurement(Seconds(), wPressure, wSample);
     }
     void AddEvent(const QString& strWhat);
-    // Closes the CSV (synced) and starts writing the EDF+ next to it, away from the event loop:
-    // a long recording must not hold up the next observation's data.
+    // The pulse analysis' clock, whose state at a recording's end closes its beats file (else
+    // the clock as the last beat found it). Set nullptr before that clock goes.
+    void SetClock(const SampleClock* pClock) { m_pClock = pClock; }
+    // A beat of the analysis, to the beats file of the recording under way.
+    void AddBeat(const PulseBeat& beat, const SampleClock& clock);
+    // Closes the CSV and the beats file and starts syncing them and writing the EDF+ next to
+    // them, away from the event loop: a long recording must not hold up the next observation's
+    // data, nor a slow disk the window.
     void End();
     // Closes the CSV and syncs it, and writes no EDF+: for an end that may start no thread
     // and wait for no loop. Returns the CSV's path; empty when no recording was under way.
@@ -58,6 +73,8 @@ public:
 
     // Measurements in the recording under way (or the last one).
     long RowCount() const { return m_writer.RowCount(); }
+    // Beats in the beats file of the recording under way (or the last one).
+    long BeatCount() const { return m_nBeats; }
     // The CSV of the recording under way, or of the last one.
     const QString& CsvPath() const { return m_strCsvPath; }
 
@@ -66,18 +83,28 @@ signals:
     void Failed(const QString& strMessage);
 
 private:
-    struct ExportResult {
-        QString strTrace;
-        QString strFailure;  // empty: written, or nothing to write
+    // What is left to do for a recording once the window is done with it, on a thread.
+    struct ExportJob {
+        std::string strCsv;
+        int fdCsv = -1;  // open, flushed, not yet synced
+        std::unique_ptr<BeatsCsvWriter> beats;
+        SampleClock clock;  // its state at the end, for the beats file
     };
-    static ExportResult ExportCsvToEdf(const std::string& strCsv);
+    struct ExportResult {
+        QStringList traces;
+        QStringList failures;  // for the user: the sentence, then the system's reason
+    };
+    static ExportResult RunExport(ExportJob& job);
 
-    QString NewBaseName(const QString& strFolder) const;
+    // Creates the folder, then the CSV under the first free name; false once Failed is sent.
+    bool CreateCsv(const QString& strFolder, const RecordHeader& header);
+    bool OpenBeats();
     void Fail(const QString& strMessage);
+    void FailWrite(const QString& strPath, const std::string& strReason);
     void OnFlushTimer();
-    void StartEdfExport();
-    // Reports the exports that have finished (all of them, waiting, when bWait): their trace,
-    // and a failure as Failed.
+    void StartExport(ExportJob job);
+    // Reports the exports that have finished (all of them, waiting, when bWait): their traces,
+    // and their failures as Failed.
     void CollectExports(bool bWait);
 
     QString m_strFolder;
@@ -86,5 +113,12 @@ private:
     QElapsedTimer m_clock;
     QTimer m_flushTimer;
     QString m_strCsvPath;
-    std::vector<std::future<ExportResult>> m_exports;
+    const SampleClock* m_pClock = nullptr;
+    std::unique_ptr<BeatsCsvWriter> m_beats;
+    std::optional<SampleClock> m_lastClock;  // as the last beat found it
+    long m_nBeats = 0;
+    std::vector<std::future<void>> m_exports;
+    // The exports' results, handed over before each says it has finished.
+    std::mutex m_resultsMutex;
+    std::vector<ExportResult> m_results;
 };

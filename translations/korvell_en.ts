@@ -412,20 +412,20 @@
 <context>
     <name>Recorder</name>
     <message>
-        <source>EDF+ 文件写入失败：%1</source>
-        <translation>Writing the EDF+ file failed: %1</translation>
+        <source>EDF+ 文件写入失败（%1）：%2</source>
+        <translation>Writing the EDF+ file failed (%1): %2</translation>
     </message>
     <message>
-        <source>无法创建记录文件夹：%1</source>
-        <translation>Cannot create the recording folder: %1</translation>
+        <source>无法创建记录文件夹（%1）：%2</source>
+        <translation>Cannot create the recording folder (%1): %2</translation>
     </message>
     <message>
-        <source>无法创建记录文件：%1</source>
-        <translation>Cannot create the recording file: %1</translation>
+        <source>无法创建记录文件（%1）：%2</source>
+        <translation>Cannot create the recording file (%1): %2</translation>
     </message>
     <message>
-        <source>记录文件写入失败，记录已停止：%1</source>
-        <translation>Writing the recording failed; recording has stopped: %1</translation>
+        <source>记录文件写入失败，记录已停止（%1）：%2</source>
+        <translation>Writing the recording failed; recording has stopped (%1): %2</translation>
     </message>
 </context>
 <context>

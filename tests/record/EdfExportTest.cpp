@@ -1,17 +1,35 @@
-// The EDF+ of a recording, read back by biosig: every measurement exactly, the measured rate,
-// the events at their times, and the padding of the last second marked as such.
+// The EDF+ of a recording, made from its CSV and read back by biosig: every measurement
+// exactly, the sensor's steady rate, the events and beats at their times, a stall that does not
+// bend the time axis, the padding of the last record marked, and a file that appears whole or
+// not at all.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
+#include <csignal>
+#include <map>
 
+#include "BeatsCsv.h"
 #include "BiosigReader.h"
+#include "CsvRecordWriter.h"
 #include "EdfExport.h"
 
 namespace {
 
+constexpr char START[] = "2026-12-14T09:45:12+01:00";
+
+void WriteText(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
 Recording MakeRecording(int nRows, double dRate) {
     Recording rec;
-    rec.header = {"Korvell 1.0.0.1", "COM1 /dev/ttyS0", "2026-12-14T09:45:12+01:00"};
+    rec.header = {"Korvell 1.0.0.1", "COM1 /dev/ttyS0", START};
     for (int i = 0; i < nRows; ++i) {
         // Both ends of the 16-bit range, and values that are not multiples of anything.
         const auto p = static_cast<std::uint16_t>(i % 3 == 0 ? 65535 : i * 7919 % 65536);
@@ -21,23 +39,47 @@ Recording MakeRecording(int nRows, double dRate) {
     return rec;
 }
 
+// The CSV as the recorder writes it: rows and events in the order of their times.
+void WriteCsv(const QString& path, const Recording& rec) {
+    CsvRecordWriter writer;
+    ASSERT_TRUE(writer.Open(path.toStdString(), rec.header)) << writer.Error();
+    std::size_t e = 0;
+    for (const RecordRow& row : rec.rows) {
+        for (; e < rec.events.size() && rec.events[e].dTime <= row.dTime; ++e)
+            writer.WriteEvent(rec.events[e].dTime, rec.events[e].strWhat);
+        writer.WriteRow(row.dTime, row.wPressure, row.wSample);
+    }
+    for (; e < rec.events.size(); ++e)
+        writer.WriteEvent(rec.events[e].dTime, rec.events[e].strWhat);
+    ASSERT_TRUE(writer.Close()) << writer.Error();
+}
+
 TEST(EdfExportTest, BiosigReadsTheSamplesRateAndEvents) {
     QTemporaryDir dir;
     Recording rec = MakeRecording(2500, 1000.4);  // 2.5 s: the last record half padded
     rec.events = {{0.5, "calibrate 200"}, {2.0, "stop"}, {2.01, "stop reply"}};
+    const QString csv = dir.filePath(QStringLiteral("r.csv"));
+    ASSERT_NO_FATAL_FAILURE(WriteCsv(csv, rec));
     const QString edf = dir.filePath(QStringLiteral("r.edf"));
-    std::string strError;
-    ASSERT_TRUE(ExportEdf(rec, edf.toStdString(), strError)) << strError;
+    const EdfExportResult result = ExportCsvToEdf(csv.toStdString(), edf.toStdString());
+    ASSERT_TRUE(result.bOk) << result.strError;
+    EXPECT_TRUE(result.warnings.empty());
 
     const BiosigRecording got = ReadWithBiosig(edf);
     ASSERT_TRUE(got.bOk) << got.strError.toStdString();
     EXPECT_EQ(got.labels, QStringList({QStringLiteral("Pressure"), QStringLiteral("Pulse")}));
-    EXPECT_EQ(got.dRate, 1000.0) << "measured over the recording, rounded to 1 Hz";
+    // Whole hertz: whole milliseconds over 2.5 s cannot tell 1000.4 from either neighbour.
+    EXPECT_NEAR(got.dRate, 1000.4, 1.0);
     ASSERT_EQ(got.channels.size(), 2u);
-    ASSERT_EQ(got.channels[0].size(), 3000u) << "three whole one-second records";
+    EXPECT_EQ(got.channels[0].size(), 3 * static_cast<std::size_t>(got.dRate))
+        << "three whole one-second records";
+    ASSERT_GE(got.channels[0].size(), rec.rows.size());
     for (std::size_t i = 0; i < rec.rows.size(); ++i) {
         ASSERT_EQ(got.channels[0][i], rec.rows[i].wPressure) << "sample " << i;
         ASSERT_EQ(got.channels[1][i], rec.rows[i].wSample) << "sample " << i;
+        // Within a sample of the time the CSV gives it, and the CSV's half-millisecond rounding.
+        const double dCsvTime = std::round(rec.rows[i].dTime * 1000) / 1000;
+        ASSERT_NEAR(i / got.dRate, dCsvTime - 0.012, 1.5e-3) << "sample " << i;
     }
     ASSERT_EQ(got.events.size(), 4u);
     for (std::size_t i = 0; i < rec.events.size(); ++i) {
@@ -46,8 +88,10 @@ TEST(EdfExportTest, BiosigReadsTheSamplesRateAndEvents) {
             << "counted from the first measurement";
     }
     EXPECT_EQ(got.events[3].strText, QStringLiteral("padding, not measured"));
-    EXPECT_NEAR(got.events[3].dPos, 2.5, 1e-3) << "marks where the measurements end";
-    EXPECT_NEAR(got.events[3].dDuration, 0.5, 1e-3);
+    EXPECT_NEAR(got.events[3].dPos, rec.rows.size() / got.dRate, 1e-3)
+        << "marks where the measurements end";
+    EXPECT_NEAR(got.events[3].dDuration, 3 - rec.rows.size() / got.dRate, 1e-3);
+    EXPECT_FALSE(QFile::exists(edf + QStringLiteral(".part"))) << "nothing left beside it";
 }
 
 TEST(EdfExportTest, NoFileWithoutARate) {
@@ -60,12 +104,162 @@ TEST(EdfExportTest, NoFileWithoutARate) {
     sameTime.rows[1].dTime = sameTime.rows[0].dTime;
     for (const Case& c : {Case{"none", MakeRecording(0, 100)}, Case{"one", MakeRecording(1, 100)},
                           Case{"no duration", sameTime}}) {
-        const std::string path = dir.filePath(QString::fromUtf8(c.name)).toStdString();
-        std::string strError;
-        EXPECT_FALSE(ExportEdf(c.rec, path, strError)) << c.name;
-        EXPECT_FALSE(strError.empty()) << c.name;
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << c.name;
+        const QString csv = dir.filePath(QString::fromUtf8(c.name) + QStringLiteral(".csv"));
+        ASSERT_NO_FATAL_FAILURE(WriteCsv(csv, c.rec));
+        const std::string edf = EdfPathFor(csv.toStdString());
+        const EdfExportResult result = ExportCsvToEdf(csv.toStdString(), edf);
+        EXPECT_FALSE(result.bOk) << c.name;
+        EXPECT_TRUE(result.bNoData) << c.name;
+        EXPECT_FALSE(result.strError.empty()) << c.name;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(edf))) << c.name;
     }
 }
+
+// A sensor measuring at a steady rate whose measurements reach the program late and in lumps,
+// as a reader held until the next frame sees them, and not at all while the line stalls.
+struct Stall {
+    double dAt;       // sensor time it begins
+    double dSeconds;  // how long
+    bool bLost;       // the measurements of the stall never came; else they came in a burst
+};
+
+struct AxisCase {
+    const char* name;
+    double dRate;
+    double dSeconds;
+    double dHold;  // reads held until the next frame of a screen this long; 0: each on time
+    std::vector<Stall> stalls;
+    double dEdfRate;  // as biosig reads the file's
+};
+
+void PrintTo(const AxisCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct SensorRow {
+    double dClock;  // when the sensor measured it
+    double dArrival;
+};
+
+std::vector<SensorRow> SensorRows(const AxisCase& c) {
+    std::vector<SensorRow> rows;
+    const long nMeasured = std::lround(c.dSeconds * c.dRate);
+    for (long n = 0; n < nMeasured; ++n) {
+        const double dClock = 3.0 + n / c.dRate;
+        double dArrival = dClock + 0.0003;
+        if (c.dHold > 0)
+            dArrival = std::ceil(dArrival / c.dHold) * c.dHold;
+        bool bLost = false;
+        for (const Stall& stall : c.stalls) {
+            const double dEnd = 3.0 + stall.dAt + stall.dSeconds;
+            if (dClock >= 3.0 + stall.dAt && dClock < dEnd) {
+                bLost = stall.bLost;
+                // Held back: all of it comes at once when the line moves again.
+                dArrival = std::max(dArrival, dEnd + (dClock - dEnd) * 0.001);
+            }
+        }
+        if (!bLost)
+            rows.push_back({dClock, dArrival});
+    }
+    return rows;
+}
+
+class EdfTimeAxisTest : public ::testing::TestWithParam<AxisCase> {};
+
+// Every row's sample value is its number, so the EDF+ itself says where each row went.
+TEST_P(EdfTimeAxisTest, EachSampleAndBeatStaysAtItsCsvTime) {
+    const AxisCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("korvell-20261214-094512.csv"));
+    const std::vector<SensorRow> sensor = SensorRows(c);
+    ASSERT_LT(sensor.size(), 65536u);
+    Recording rec;
+    rec.header = {"Korvell 1.0.0.1", "COM1 /dev/ttyS0", START};
+    for (std::size_t i = 0; i < sensor.size(); ++i)
+        rec.rows.push_back({sensor[i].dArrival, 100, static_cast<std::uint16_t>(i)});
+    rec.events = {{sensor[sensor.size() / 3].dClock, "calibrate 100"}};
+    ASSERT_NO_FATAL_FAILURE(WriteCsv(csv, rec));
+    // Beats as the analysis finds them, on the sensor's clock: a few a second, some flagged,
+    // the first among them.
+    struct Beat {
+        std::size_t nRow;
+        bool bFlagged;
+    };
+    std::map<double, Beat> beatRows;
+    QByteArray beats = QByteArray("# program Korvell 1.0.0.1\n") + BEATS_COLUMN_LINE + '\n';
+    for (std::size_t i = 7, n = 1; i < sensor.size();
+         i += static_cast<std::size_t>(c.dRate * 0.8), ++n) {
+        const double dOnset = std::round(sensor[i].dClock * 1000) / 1000;
+        const bool bFlagged = n % 3 == 1;
+        beatRows[dOnset - sensor[0].dClock] = {i, bFlagged};
+        beats += QByteArray::number(static_cast<qulonglong>(n)) + ',' +
+                 QByteArray::number(dOnset, 'f', 3) + QByteArray(25, ',') +
+                 (bFlagged ? "irregular" : "") + '\n';
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        WriteText(QString::fromStdString(BeatsPathFor(csv.toStdString())), beats));
+
+    const QString edf = dir.filePath(QStringLiteral("korvell-20261214-094512.edf"));
+    const EdfExportResult result = ExportCsvToEdf(csv.toStdString(), edf.toStdString());
+    ASSERT_TRUE(result.bOk) << result.strError;
+    const BiosigRecording got = ReadWithBiosig(edf);
+    ASSERT_TRUE(got.bOk) << got.strError.toStdString();
+    EXPECT_NEAR(got.dRate, c.dEdfRate, 1e-6);
+
+    // A sample's EDF+ time against the moment the sensor measured it, counted from the first:
+    // within a sample, or the millisecond the CSV's times are written to.
+    const double dTolerance = std::max(1.0 / c.dRate, 0.001);
+    const long nSampleTolerance = std::lround(std::ceil(dTolerance * c.dRate));
+    const std::vector<long>& pulse = got.channels.at(1);
+    std::vector<long> position(sensor.size(), -1);
+    for (std::size_t k = pulse.size(); k-- > 0;)
+        if (pulse[k] >= 0 && pulse[k] < static_cast<long>(sensor.size()))
+            position[static_cast<std::size_t>(pulse[k])] = static_cast<long>(k);
+    for (std::size_t i = 0; i < sensor.size(); ++i) {
+        ASSERT_GE(position[i], 0) << "row " << i << " is missing";
+        ASSERT_NEAR(position[i] / got.dRate, sensor[i].dClock - sensor[0].dClock, dTolerance)
+            << "row " << i;
+    }
+
+    int nGaps = 0;
+    int nBeats = 0;
+    for (const BiosigEvent& ev : got.events) {
+        if (ev.strText.startsWith(QStringLiteral("gap, not measured: "))) {
+            const Stall& stall = c.stalls.at(static_cast<std::size_t>(nGaps++));
+            EXPECT_NEAR(ev.dDuration, stall.dSeconds, dTolerance) << ev.strText.toStdString();
+            EXPECT_NEAR(ev.dPos, stall.dAt, dTolerance);
+            EXPECT_TRUE(ev.strText.endsWith(QStringLiteral(" s"))) << ev.strText.toStdString();
+        } else if (ev.strText == QStringLiteral("beat") || ev.strText == QStringLiteral("beat?")) {
+            ++nBeats;
+            const auto it = beatRows.lower_bound(ev.dPos - dTolerance);
+            ASSERT_NE(it, beatRows.end()) << "a beat at " << ev.dPos << " s";
+            EXPECT_NEAR(ev.dPos, it->first, dTolerance) << "beat " << nBeats;
+            EXPECT_EQ(ev.strText == QStringLiteral("beat?"), it->second.bFlagged)
+                << "beat " << nBeats << " at " << ev.dPos << " s";
+            // The sample under the annotation is the one the beat began at.
+            const long nUnder =
+                pulse.at(static_cast<std::size_t>(std::lround(ev.dPos * got.dRate)));
+            EXPECT_LE(std::labs(nUnder - static_cast<long>(it->second.nRow)), nSampleTolerance)
+                << "beat " << nBeats << " at " << ev.dPos << " s";
+        } else if (ev.strText == QStringLiteral("calibrate 100")) {
+            EXPECT_NEAR(ev.dPos, rec.events[0].dTime - sensor[0].dClock, dTolerance);
+        }
+    }
+    EXPECT_EQ(nGaps, std::count_if(c.stalls.begin(), c.stalls.end(),
+                                   [](const Stall& s) { return s.bLost; }));
+    EXPECT_EQ(nBeats, static_cast<int>(beatRows.size()));
+    EXPECT_EQ(result.nBeats, nBeats);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EdfTimeAxisTest,
+    ::testing::Values(AxisCase{"Steady", 250, 20, 1.0 / 60, {}, 250},
+                      AxisCase{"SixSecondStall", 250, 30, 1.0 / 60, {{12, 6, true}}, 250},
+                      AxisCase{"TwoStalls", 250, 40, 1.0 / 60, {{8, 2, true}, {20, 6, true}}, 250},
+                      AxisCase{"HeldBackThenBurst", 250, 30, 1.0 / 60, {{12, 6, false}}, 250},
+                      AxisCase{
+                          "RateBetweenWholeHertz", 250.4, 60, 1.0 / 60, {{20, 6, true}}, 250.4},
+                      AxisCase{"LineRate", 2844, 15, 1.0 / 60, {{6, 3, true}}, 2844}),
+    [](const ::testing::TestParamInfo<AxisCase>& info) { return info.param.name; });
 
 }  // namespace
