@@ -66,7 +66,6 @@ struct TruthCase {
     double dWander;
     double dNoise;
     bool bSweep;
-    bool bTidal;  // enough samples a beat for the shoulder's inflection to show
 };
 
 void PrintTo(const TruthCase& c, std::ostream* os) {
@@ -87,8 +86,10 @@ TEST_P(SimPulseTruth, AgreesWithTheSamples) {
     s.nEctopicEvery = 4;
     s.dWander = c.dWander;
     s.dNoise = c.dNoise;
+    // Slow enough for the amplitude to change little within a beat: a faster sweep lifts the
+    // nearly level shoulder into a crest, and the dip before it is then the first one.
     if (c.bSweep)
-        s.sweep = SimPressureSweep{0, 300, 10, std::nullopt};
+        s.sweep = SimPressureSweep{0, 300, 40, std::nullopt};
     const double dSeconds = 40;
     const Generated run = Generate(s, dSeconds);
 
@@ -103,16 +104,13 @@ TEST_P(SimPulseTruth, AgreesWithTheSamples) {
         if (i + 1 < run.beats.size()) {
             EXPECT_DOUBLE_EQ(run.beats[i + 1].dOnset, dNext);
         }
-        ASSERT_TRUE(b.nNotch && b.nDicrotic);
-        EXPECT_EQ(b.nTidal.has_value(), c.bTidal);
+        ASSERT_TRUE(b.nNotch && b.nDicrotic && b.nTidal);
         EXPECT_LT(b.dOnset, b.nPeak);
         EXPECT_LT(b.nPeak, *b.nNotch);
         EXPECT_LT(*b.nNotch, *b.nDicrotic);
         EXPECT_LT(*b.nDicrotic, dNext);
-        if (b.nTidal) {
-            EXPECT_GT(*b.nTidal, b.nPeak);
-            EXPECT_LT(*b.nTidal, *b.nNotch);
-        }
+        EXPECT_GT(*b.nTidal, b.nPeak);
+        EXPECT_LT(*b.nTidal, *b.nNotch);
         // The upstroke is a short part of the beat: a foot found at the beat's start or at
         // its peak would not be.
         EXPECT_LT(b.nPeak - b.dOnset, 0.2 * b.dInterval);
@@ -132,9 +130,7 @@ TEST_P(SimPulseTruth, AgreesWithTheSamples) {
         EXPECT_NEAR(height(b.nPeak), b.dH1, dTolerance);
         EXPECT_NEAR(height(*b.nNotch), *b.dH4, dTolerance);
         EXPECT_NEAR(height(*b.nDicrotic), *b.dH5, dTolerance);
-        if (b.nTidal) {
-            EXPECT_NEAR(height(*b.nTidal), *b.dH3, dTolerance);
-        }
+        EXPECT_NEAR(height(*b.nTidal), *b.dH3, dTolerance);
         if (c.dNoise == 0) {
             EXPECT_LE(SampleAt(run, *b.nNotch), SampleAt(run, *b.nNotch - 1));
             EXPECT_LE(SampleAt(run, *b.nNotch), SampleAt(run, *b.nNotch + 1));
@@ -147,16 +143,15 @@ TEST_P(SimPulseTruth, AgreesWithTheSamples) {
 INSTANTIATE_TEST_SUITE_P(
     Signals, SimPulseTruth,
     testing::Values(
-        TruthCase{"resting", 72, 250, SimRhythm::Regular, 60, 0, false, true},
-        TruthCase{"resting_with_jitter", 72, 250, SimRhythm::Regular, 60, 3, false, true},
-        TruthCase{"slow_at_the_lowest_rate", 30, 125, SimRhythm::Regular, 60, 0, false, true},
-        TruthCase{"fast_at_the_highest_rate", 220, 1000, SimRhythm::Regular, 60, 0, false, true},
-        // 34 samples a beat: the shoulder's inflection falls between samples.
-        TruthCase{"fast_at_the_lowest_rate", 220, 125, SimRhythm::Regular, 60, 0, false, false},
-        TruthCase{"irregular", 90, 500, SimRhythm::Irregular, 60, 0, false, true},
-        TruthCase{"ectopic", 72, 250, SimRhythm::Ectopic, 60, 0, false, true},
-        TruthCase{"deep_breathing", 60, 250, SimRhythm::Regular, 400, 0, false, true},
-        TruthCase{"pressure_sweep", 72, 250, SimRhythm::Regular, 60, 3, true, true}),
+        TruthCase{"resting", 72, 250, SimRhythm::Regular, 60, 0, false},
+        TruthCase{"resting_with_jitter", 72, 250, SimRhythm::Regular, 60, 3, false},
+        TruthCase{"slow_at_the_lowest_rate", 30, 125, SimRhythm::Regular, 60, 0, false},
+        TruthCase{"fast_at_the_highest_rate", 220, 1000, SimRhythm::Regular, 60, 0, false},
+        TruthCase{"fast_at_the_lowest_rate", 220, 125, SimRhythm::Regular, 60, 0, false},
+        TruthCase{"irregular", 90, 500, SimRhythm::Irregular, 60, 0, false},
+        TruthCase{"ectopic", 72, 250, SimRhythm::Ectopic, 60, 0, false},
+        TruthCase{"deep_breathing", 60, 250, SimRhythm::Regular, 400, 0, false},
+        TruthCase{"pressure_sweep", 72, 250, SimRhythm::Regular, 60, 3, true}),
     [](const testing::TestParamInfo<TruthCase>& info) { return info.param.name; });
 
 // One beat in N comes early (65 % of the interval), smaller, and the pause after it makes up
