@@ -8,15 +8,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source "$PWD/scripts/build-tree.sh"
+
 seconds=${1:-3600}
-case "$seconds" in
-  '' | *[!0-9]*) echo "usage: scripts/bench-report.sh [seconds]" >&2; exit 2 ;;
-esac
-build=${KORVELL_BUILD:-build}
+require_whole_number "$seconds" "scripts/bench-report.sh [seconds]"
 
 scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DKORVELL_BUILD_TESTS=ON -DKORVELL_WERROR=ON >/dev/null
-cmake --build "$build" -j"${KORVELL_JOBS:-2}" --target korvell_bench_report
+configure_and_build "$build" -- korvell_bench_report
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bench/korvell_bench_report" "$seconds" "$work" 2>/dev/null
