@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CKorvellApp.h"
+#include "AnalyseCommand.h"
 #include "CommandLine.h"
 #include "DisplayCheck.h"
 #include "DisplayConnection.h"
@@ -67,6 +68,9 @@ int main(int argc, char* argv[]) {
     // A conversion needs no display, so it runs before the toolkit starts.
     if (!cmd.options.strExportEdf.isEmpty())
         return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString());
+    if (!cmd.options.strAnalyse.isEmpty())
+        return RunAnalyse(QFile::encodeName(cmd.options.strAnalyse).toStdString(),
+                          cmd.options.dSampleRate);
     if (!cmd.options.strReport.isEmpty())
         return RunReport(cmd.options, argv[0]);
     if (!bHasDisplay) {
