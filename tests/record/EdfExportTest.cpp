@@ -262,4 +262,82 @@ INSTANTIATE_TEST_SUITE_P(
                       AxisCase{"LineRate", 2844, 15, 1.0 / 60, {{6, 3, true}}, 2844}),
     [](const ::testing::TestParamInfo<AxisCase>& info) { return info.param.name; });
 
+// The header's 80-character recording field names the measured rate whole, at every rate from
+// a slow sensor to an adapter flooding the line; nothing in it is cut short.
+TEST(EdfExportTest, TheRecordingFieldHoldsTheRateWhole) {
+    QTemporaryDir dir;
+    for (const double dRate : {250.0, 2844.4, 367383.0}) {
+        SCOPED_TRACE(dRate);
+        const QString csv = dir.filePath(QStringLiteral("r%1.csv").arg(dRate));
+        ASSERT_NO_FATAL_FAILURE(WriteCsv(csv, MakeRecording(static_cast<int>(dRate * 2), dRate)));
+        const QString edf = dir.filePath(QStringLiteral("r%1.edf").arg(dRate));
+        const EdfExportResult result = ExportCsvToEdf(csv.toStdString(), edf.toStdString());
+        ASSERT_TRUE(result.bOk) << result.strError;
+        QFile file(edf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // EDF's fixed header: 8 version, 80 patient, then 80 recording.
+        const QByteArray field = file.read(168).mid(88).trimmed();
+        ASSERT_TRUE(field.endsWith(" Hz measured")) << field.toStdString();
+        const int nRate = field.lastIndexOf("rate ");
+        ASSERT_GE(nRate, 0) << field.toStdString();
+        bool bNumber = false;
+        const double dWritten =
+            field.mid(nRate + 5, field.size() - 12 - nRate - 5).toDouble(&bNumber);
+        EXPECT_TRUE(bNumber) << field.toStdString();
+        EXPECT_NEAR(dWritten, result.dRate, 5e-4) << field.toStdString();
+        EXPECT_NEAR(result.dRate, dRate, dRate * 1e-3);
+    }
+}
+
+// A conversion that fails leaves neither an EDF+ nor a part of one, and says why in the
+// system's words; a start the file does not state is said to be unknown, not taken from the
+// clock of the day it was converted.
+TEST(EdfExportTest, AFailureLeavesNothingAndSaysWhy) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("r.csv"));
+    ASSERT_NO_FATAL_FAILURE(WriteCsv(csv, MakeRecording(60000, 1000)));
+    const struct {
+        const char* name;
+        QString edf;
+        rlim_t nFileLimit;  // 0: none
+        const char* reason;
+    } cases[] = {
+        {"folder missing", dir.filePath(QStringLiteral("none/r.edf")), 0,
+         "No such file or directory"},
+        {"disk full on the way", dir.filePath(QStringLiteral("r.edf")), 65536, "File too large"},
+    };
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        if (c.nFileLimit > 0)
+            limit.rlim_cur = c.nFileLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const EdfExportResult result = ExportCsvToEdf(csv.toStdString(), c.edf.toStdString());
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_FALSE(result.bOk);
+        EXPECT_FALSE(result.bNoData);
+        EXPECT_EQ(result.strReason, c.reason) << result.strError;
+        EXPECT_NE(result.strError.find(c.edf.toStdString()), std::string::npos) << result.strError;
+        EXPECT_FALSE(QFile::exists(c.edf));
+        EXPECT_FALSE(QFile::exists(c.edf + QStringLiteral(".part")));
+    }
+    std::signal(SIGXFSZ, oldHandler);
+
+    Recording noStart = MakeRecording(100, 1000);
+    noStart.header.strStart.clear();
+    const QString csvNoStart = dir.filePath(QStringLiteral("nostart.csv"));
+    ASSERT_NO_FATAL_FAILURE(WriteCsv(csvNoStart, noStart));
+    const QString edf = dir.filePath(QStringLiteral("nostart.edf"));
+    const EdfExportResult result = ExportCsvToEdf(csvNoStart.toStdString(), edf.toStdString());
+    ASSERT_TRUE(result.bOk) << result.strError;
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("no start time"), std::string::npos) << result.warnings[0];
+    QFile file(edf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(184).mid(168), "01.01.8500.00.00") << "EDF+'s start not known";
+}
+
 }  // namespace
