@@ -125,7 +125,8 @@ void CKorvellDlg::OnCommEvent() {
 }
 
 void CKorvellDlg::OnDeviceLost() {
-    // The control has closed the port already.
+    // The control has closed the port already. The recording says why it ends.
+    m_recorder.AddEvent(QStringLiteral("line lost"));
     m_recorder.End();
     m_bObserving = false;
     if (m_btnOpen != nullptr)

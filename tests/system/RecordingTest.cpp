@@ -1,7 +1,8 @@
 // Recording against the sensor simulator: every valid reply it sent is in the CSV once and in
-// order, the EDF+ holds the same as biosig reads it, a killed program leaves a CSV that still
-// converts, a failing folder or disk costs the recording but never the live view, and a
-// recording replayed by the simulator comes back as it was.
+// order, the EDF+ holds the same as biosig reads it, the CSV names the device opened and why it
+// ended, a killed program leaves a CSV that still converts, a failing folder or disk costs the
+// recording but never the live view, and a recording replayed by the simulator comes back as
+// it was.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -80,9 +81,17 @@ std::vector<Measurement> SentRows(const QString& path) {
     return rows;
 }
 
+// The recordings' own files; a CSV's beats file beside it is not one of them.
 QStringList Recordings(const QString& dir, const char* ext) {
-    return QDir(dir).entryList({QStringLiteral("korvell-*.") + QLatin1String(ext)}, QDir::Files,
-                               QDir::Name);
+    QStringList files = QDir(dir).entryList({QStringLiteral("korvell-*.") + QLatin1String(ext)},
+                                            QDir::Files, QDir::Name);
+    files.removeIf([](const QString& name) { return name.endsWith(QStringLiteral("-beats.csv")); });
+    return files;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class RecordingTest : public ::testing::Test {
@@ -102,8 +111,11 @@ protected:
         ASSERT_TRUE(m_sim.Start(args)) << m_sim.Stderr();
         qputenv("KORVELL_COM1", QByteArray::fromStdString(m_sim.Path()));
     }
-    void CreateWindow(const QString& folder) {
+    // startPort: a device to open by its path, as --port gives it; else COM1.
+    void CreateWindow(const QString& folder, const QString& startPort = QString()) {
         m_dlg = std::make_unique<CKorvellDlg>();
+        if (!startPort.isEmpty())
+            m_dlg->SetStartPort(startPort);
         m_dlg->CreateAndInit();
         m_dlg->GetRecorder().SetFolder(folder);
         m_dlg->GetRecorder().SetEnabled(true);
@@ -214,8 +226,10 @@ TEST_F(RecordingTest, EveryValidReplyOnceInOrderInTheCsvAndTheEdf) {
     const BiosigRecording edf =
         ReadWithBiosig(QDir(m_strFolder).filePath(Recordings(m_strFolder, "edf").value(0)));
     ASSERT_TRUE(edf.bOk) << edf.strError.toStdString();
+    // The rate measured at the lower edge of the arrivals: the EDF+'s time axis ends where the
+    // CSV's does, but for how late the ends came in, a frame's hold at most.
     const double dSpan = rec.rows.back().dTime - rec.rows.front().dTime;
-    EXPECT_NEAR(edf.dRate, std::round((rows.size() - 1) / dSpan), 0.5);
+    EXPECT_NEAR((rows.size() - 1) / edf.dRate, dSpan, 0.02);
     EXPECT_GT(edf.dRate, 2500);
     ASSERT_EQ(edf.channels.size(), 2u);
     ASSERT_GE(edf.channels[0].size(), rows.size());
@@ -223,16 +237,47 @@ TEST_F(RecordingTest, EveryValidReplyOnceInOrderInTheCsvAndTheEdf) {
         ASSERT_EQ(edf.channels[0][i], rows[i].nPressure) << i;
         ASSERT_EQ(edf.channels[1][i], rows[i].nSample) << i;
     }
-    // The mark of the padded last second aside, the annotations are the CSV's events.
+    // The mark of the padded last second and the beats aside, the annotations are the CSV's
+    // events.
     std::vector<BiosigEvent> annotations;
     for (const BiosigEvent& ev : edf.events)
-        if (ev.strText != QStringLiteral("padding, not measured"))
+        if (ev.strText != QStringLiteral("padding, not measured") &&
+            !ev.strText.startsWith(QStringLiteral("beat")))
             annotations.push_back(ev);
     ASSERT_EQ(annotations.size(), rec.events.size());
     for (std::size_t i = 0; i < rec.events.size(); ++i) {
         EXPECT_EQ(annotations[i].strText.toStdString(), rec.events[i].strWhat);
-        EXPECT_NEAR(annotations[i].dPos, rec.events[i].dTime - rec.rows.front().dTime, 2e-3);
+        // Counted from the first measurement on the sensor's steady clock, which the first row
+        // may have reached a frame's hold or two late; the exact placing is the record tests'.
+        EXPECT_NEAR(annotations[i].dPos, rec.events[i].dTime - rec.rows.front().dTime, 0.05);
     }
+}
+
+// A port opened by its path is named by that path, not by COM1's device; a line that goes away
+// ends the recording with a line that says so, and the EDF+ is made all the same.
+TEST_F(RecordingTest, TheCsvNamesTheDeviceOpenedAndWhyItEnded) {
+    ASSERT_TRUE(m_sim.Start({"--rate", "1000"})) << m_sim.Stderr();
+    const QString device = QString::fromStdString(m_sim.Path());
+    ASSERT_NO_FATAL_FAILURE(CreateWindow(m_strFolder, device));
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    ASSERT_EVENTUALLY(m_dlg->GetRecorder().RowCount() >= 500, WAIT_MS);
+    m_sim.Kill();
+    ASSERT_EVENTUALLY(!m_dlg->GetRecorder().IsRecording(), WAIT_MS);
+    m_dlg->GetRecorder().FinishExports();
+    EXPECT_TRUE(m_boxes.empty());
+
+    const QString csv = QDir(m_strFolder).filePath(Recordings(m_strFolder, "csv").value(0));
+    QByteArray port;
+    for (const QByteArray& line : ReadAll(csv).split('\n'))
+        if (line.startsWith("# port "))
+            port = line;
+    EXPECT_TRUE(port.endsWith(' ' + device.toUtf8())) << port.toStdString();
+    QStringList events;
+    ASSERT_FALSE(PlainCsvRows(csv, &events).empty());
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_TRUE(events.back().endsWith(QStringLiteral(" line lost")))
+        << events.back().toStdString();
+    EXPECT_EQ(Recordings(m_strFolder, "edf").size(), 1);
 }
 
 TEST_F(RecordingTest, AKilledProgramLeavesACsvThatStillConverts) {
