@@ -1,5 +1,7 @@
 #include "CKorvellApp.h"
 
+#include <QTimer>
+
 #include "CAboutDlg.h"
 #include "CKorvellDlg.h"
 
@@ -13,6 +15,10 @@ bool CKorvellApp::InitInstance() {
 
     CKorvellDlg dlg;
     dlg.SetStartPort(m_commandLine.strPort);
+    dlg.SetAnalysisSampleRate(m_commandLine.dSampleRate);
+    // Opened once the main window is up, beside it.
+    if (m_commandLine.bAnalysis)
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.OpenAnalysisWindow(); });
     if (m_commandLine.bRecord) {
         dlg.GetRecorder().SetFolder(m_commandLine.strRecordFolder);
         dlg.GetRecorder().SetEnabled(true);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "CAnalysisWnd.h"
 #include "CommandFrames.h"
 #include "DebugOutput.h"
 #include "DialogBuilder.h"
@@ -46,6 +47,11 @@ CKorvellDlg::CKorvellDlg(QWidget* pParent) : QDialog(pParent) {
 CKorvellDlg::~CKorvellDlg() {
     // A recording still open ends with the recorder; no message box for a window that is gone.
     disconnect(&m_recorder, nullptr, this, nullptr);
+    // Before the members its signals reach are gone.
+    if (m_pAnalysisWnd != nullptr) {
+        disconnect(m_pAnalysisWnd, nullptr, this, nullptr);
+        delete m_pAnalysisWnd;
+    }
     if (m_bCreated)
         SetLastWordRoutine({});
     m_rx.Release();
@@ -125,6 +131,7 @@ bool CKorvellDlg::OnInitDialog() {
         rcWave = frame->geometry();
     m_wave.Create(this, rcWave, IDC_WAVE_VIEW);
     m_wave.SetRepaintInterval(WAVE_REPAINT_INTERVAL);
+    InitAnalysis();
     // A due readout is painted with the waveform's next frame instead of at a tick of its own;
     // through the backing store, the frame's flush takes it too.
     connect(&m_wave, &CWaveView::AboutToRepaint, this, [this] {
@@ -230,6 +237,9 @@ void CKorvellDlg::OnDestroy() {
     });
     m_recorder.End();
     m_tick.Stop();
+    m_analysisTimer.stop();
+    if (m_pAnalysisWnd != nullptr && m_pAnalysisWnd->isVisible())
+        SaveAnalysisGeometry();
     // The control goes with the window; closing flushes the stop frame to the device first.
     Dispatch([this] {
         if (m_comm.GetPortOpen())
@@ -312,9 +322,13 @@ void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length) {
     if (payload == nullptr || length < 4)
         return;
     m_nPressure = payload[0] + 256 * payload[1];
-    m_wave.AddSample(static_cast<WORD>(payload[2] + 256 * payload[3]));
-    m_recorder.AddMeasurement(static_cast<WORD>(m_nPressure),
-                              static_cast<WORD>(payload[2] + 256 * payload[3]));
+    const auto wPressure = static_cast<WORD>(m_nPressure);
+    const auto wSample = static_cast<WORD>(payload[2] + 256 * payload[3]);
+    // One time for the recording's row and the analysis: a beat's times line up with the rows.
+    const double dTime = MeasurementTime();
+    m_wave.AddSample(wSample);
+    m_recorder.AddMeasurement(dTime, wPressure, wSample);
+    AnalyseMeasurement(dTime, wPressure, wSample);
 
     // The sample just added brings a repaint of the waveform within a frame, and the
     // readout rides along with it; without the waveform's window it repaints on its own.

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "CMSComm.h"
 #include "CTickTimer.h"
@@ -17,6 +20,8 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class CAnalysisWnd;
+class PulseAnalyzer;
 
 // A spin-button member the layout gives no control: it has no window, so what is done to it
 // reaches nothing on the screen.
@@ -74,6 +79,17 @@ public:
     const CTickTimer& GetTick() const { return m_tick; }
     QRect PressureAreaRect() const;
 
+    // The pulse analysis. dHz > 0: the sensor's sample rate, not measured (--sample-rate).
+    void SetAnalysisSampleRate(double dHz) { m_dAnalysisRate = dHz; }
+    // Opens the analysis window, or brings it to the front.
+    void OpenAnalysisWindow();
+    // Null until the window is first opened.
+    CAnalysisWnd* GetAnalysisWindow() const { return m_pAnalysisWnd; }
+    // The analysis of the observation under way, or of the last one; null before the first.
+    const PulseAnalyzer* GetAnalyzer() const { return m_pAnalyzer.get(); }
+    // Hands the analysis window what changed; its timer calls it a few times a second.
+    void OnAnalysisTimer();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -97,6 +113,14 @@ private:
     // Recording hooks: an observation begins, a command went out, a stop or zero reply came.
     void BeginRecording();
     void RecordCommand(unsigned char code, unsigned char value);
+    // Analysis hooks: the menu's items and the saved settings, a new analysis for each
+    // observation and each recording, one measurement.
+    void InitAnalysis();
+    void StartAnalysis();
+    void AnalyseMeasurement(double dTime, WORD wPressure, WORD wSample);
+    // The measurement's time on the analysis's clock: the recording's when one began with it.
+    double MeasurementTime() const;
+    void SaveAnalysisGeometry();
     void OnStopReply(unsigned char code) override;
     void OnDestroy();
     void OnEndedByPlatform();
@@ -155,4 +179,15 @@ private:
     int m_nFixedPorts = 0;  // COM1 to COM16, the template's entries; detected devices follow
     QString m_strStartPort;
     Recorder m_recorder;  // off unless the user or the command line turns it on
+
+    std::unique_ptr<PulseAnalyzer> m_pAnalyzer;
+    double m_dAnalysisRate = 0;
+    long m_nAnalysisRun = 0;
+    bool m_bAnalysing = false;            // the analyser belongs to the observation under way
+    bool m_bAnalysisChanged = false;      // measurements since the window was last handed any
+    bool m_bAnalysisOnRecording = false;  // timed by the recording that began with it
+    // Since the analysis began, for the times of measurements while nothing is recorded.
+    QElapsedTimer m_analysisClock;
+    CAnalysisWnd* m_pAnalysisWnd = nullptr;  // a child window, made when first opened
+    QTimer m_analysisTimer;
 };

@@ -91,8 +91,13 @@ void CKorvellDlg::SetStatus(const QString& text, int nBlinkCount, const char* fi
 }
 
 void CKorvellDlg::UpdateControls() {
-    if (m_bObserving)
+    if (m_bObserving) {
         BeginRecording();
+        if (!m_bAnalysing)
+            StartAnalysis();
+    } else {
+        m_bAnalysing = false;
+    }
     const bool bOpen = m_comm.GetPortOpen();
     m_spin2.EnableWindow(bOpen);
     m_spin1.EnableWindow(bOpen);

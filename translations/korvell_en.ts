@@ -9,6 +9,104 @@
     </message>
 </context>
 <context>
+    <name>CAnalysisWnd</name>
+    <message>
+        <source>脉图分析</source>
+        <translation>Pulse analysis</translation>
+    </message>
+    <message>
+        <source>次/分</source>
+        <translation>/min</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>最近一搏</source>
+        <translation>Last beat</translation>
+    </message>
+    <message>
+        <source>60 秒均值 ± SD</source>
+        <translation>60 s mean ± SD</translation>
+    </message>
+    <message>
+        <source>规律性：SDNN %1 ms，RMSSD %2 ms，不规则 %3（60 秒内 %4 搏）</source>
+        <translation>Regularity: SDNN %1 ms, RMSSD %2 ms, irregular %3 (%4 beats in 60 s)</translation>
+    </message>
+    <message>
+        <source>不规则</source>
+        <translation>irregular</translation>
+    </message>
+    <message>
+        <source>削波</source>
+        <translation>clipped</translation>
+    </message>
+    <message>
+        <source>幅度异常</source>
+        <translation>amplitude</translation>
+    </message>
+    <message>
+        <source>形态异常</source>
+        <translation>shape</translation>
+    </message>
+    <message>
+        <source>已接受</source>
+        <translation>accepted</translation>
+    </message>
+    <message>
+        <source>已标记：%1</source>
+        <translation>flagged: %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>最近一搏：第 %1 搏，%2</source>
+        <translation>Last beat: beat %1, %2</translation>
+    </message>
+    <message>
+        <source>最近一搏：%1</source>
+        <translation>Last beat: %1</translation>
+    </message>
+    <message>
+        <source>固定</source>
+        <translation>fixed</translation>
+    </message>
+    <message>
+        <source>测得</source>
+        <translation>measured</translation>
+    </message>
+    <message>
+        <source>估计中</source>
+        <translation>estimating</translation>
+    </message>
+    <message>
+        <source>采样率 %1 Hz（%2）</source>
+        <translation>Sample rate %1 Hz (%2)</translation>
+    </message>
+    <message>
+        <source>采样率 %1 Hz</source>
+        <translation>Sample rate %1 Hz</translation>
+    </message>
+</context>
+<context>
+    <name>CAverageBeatPlot</name>
+    <message>
+        <source>平均脉搏波</source>
+        <translation>Average beat</translation>
+    </message>
+    <message>
+        <source>等待脉搏……</source>
+        <translation>Waiting for beats…</translation>
+    </message>
+    <message>
+        <source>平均脉搏波（最近 %1 搏）</source>
+        <translation>Average beat (last %1 beats)</translation>
+    </message>
+</context>
+<context>
     <name>CKorvellDlg</name>
     <message>
         <source>记录 %1 已关闭，未写 EDF+ 文件；可用 korvell --export-edf %1 写出。</source>
@@ -164,6 +262,44 @@
     <message>
         <source>：无法打开串口（%1）</source>
         <translation>: the port cannot be opened (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>CPressurePlot</name>
+    <message>
+        <source>脉搏幅度 h1 与压力</source>
+        <translation>Pulse amplitude h1 against pressure</translation>
+    </message>
+    <message>
+        <source>等待脉搏……</source>
+        <translation>Waiting for beats…</translation>
+    </message>
+    <message>
+        <source>脉搏幅度 h1 与压力（每档 %1）</source>
+        <translation>Pulse amplitude h1 against pressure (bins of %1)</translation>
+    </message>
+    <message>
+        <source>最佳压力 %1</source>
+        <translation>Best pressure %1</translation>
+    </message>
+    <message>
+        <source>压力未变化：逐渐加压再减压，找出脉搏最强的压力</source>
+        <translation>The pressure has not changed: press gradually harder, then softer, to find where the pulse is strongest</translation>
+    </message>
+</context>
+<context>
+    <name>CRateTrendPlot</name>
+    <message>
+        <source>脉率（最近 5 分钟）</source>
+        <translation>Pulse rate (last 5 minutes)</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>等待脉搏……</source>
+        <translation>Waiting for beats…</translation>
     </message>
 </context>
 <context>
@@ -521,6 +657,14 @@
     <message>
         <source>波形显示</source>
         <translation>Display mode</translation>
+    </message>
+    <message>
+        <source>标记脉搏起点</source>
+        <translation>Mark beat onsets</translation>
+    </message>
+    <message>
+        <source>脉图分析...</source>
+        <translation>Pulse analysis...</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,6 @@
 // The window in both languages: with the English translation the start-up installs, the
-// buttons, messages, zoom menu, serial-control errors and About box read English; with none
-// (Chinese, the default) they read exactly as they always have.
+// buttons, messages, zoom menu, serial-control errors, analysis window and About box read
+// English; with none (Chinese, the default) they read exactly as they always have.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +14,9 @@
 #include <memory>
 
 #include "CAboutDlg.h"
+#include "CAnalysisWnd.h"
 #include "CKorvellDlg.h"
+#include "CParamTable.h"
 #include "DialogBuilder.h"
 #include "MessageBox.h"
 #include "QStringPrinter.h"
@@ -68,6 +70,11 @@ public:
         return pAction != nullptr ? pAction->text() : QString();
     }
 
+    CAnalysisWnd* Analysis() {
+        m_dlg->OpenAnalysisWindow();
+        return m_dlg->GetAnalysisWindow();
+    }
+
     std::unique_ptr<CKorvellDlg> m_dlg;
     std::vector<MessageBoxCall> m_boxes;
 };
@@ -95,6 +102,14 @@ TEST_F(LanguageTest, WindowReadsChineseByDefaultAndEnglishWithTheTranslation) {
         {"缩放模式", "Zoom axis", [](auto& t) { return t.MenuText(3); }},
         {"缩放X轴向", "Zoom X axis", [](auto& t) { return t.MenuText(3, 0); }},
         {"滚动显示", "Scrolling", [](auto& t) { return t.MenuText(4, 1); }},
+        {"标记脉搏起点", "Mark beat onsets", [](auto& t) { return t.MenuText(8); }},
+        {"脉图分析...", "Pulse analysis...", [](auto& t) { return t.MenuText(9); }},
+        {"脉图分析", "Pulse analysis", [](auto& t) { return t.Analysis()->windowTitle(); }},
+        {"最近一搏", "Last beat",
+         [](auto& t) { return t.Analysis()->template findChild<CParamTable*>()->HeaderText(1); }},
+        {"规律性：SDNN -- ms，RMSSD -- ms，不规则 --（60 秒内 0 搏）",
+         "Regularity: SDNN -- ms, RMSSD -- ms, irregular -- (0 beats in 60 s)",
+         [](auto& t) { return t.Analysis()->template findChild<QLabel*>("rhythm")->text(); }},
         {"请输入正确的标定系数：(1-255)", "Please enter a valid calibration factor: (1-255)",
          [](auto& t) {
              return t.Message([&] {

@@ -1,0 +1,433 @@
+// The pulse analysis window offscreen: the rate, its greying and the parameter table from a
+// snapshot, the best pressure's mark; and in the main window, the analysis of a live stream
+// reaching the window and the onset marks, the menu opening it, what is remembered between
+// runs, a fresh analysis for each observation.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "AnalysisColors.h"
+#include "AnalysisPlots.h"
+#include "CAnalysisWnd.h"
+#include "CKorvellDlg.h"
+#include "CParamTable.h"
+#include "DialogBuilder.h"
+#include "FakeTick.h"
+#include "MessageBox.h"
+#include "PseudoTerminal.h"
+#include "PulseAnalyzer.h"
+#include "ReplyBytes.h"
+#include "SerialPortList.h"
+#include "SimPulse.h"
+#include "WaitFor.h"
+#include "WaveMapping.h"
+#include "resource.h"
+
+namespace {
+
+// Settings of a run of their own: nothing is read from or left in the user's.
+class IsolatedSettings {
+public:
+    IsolatedSettings() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QLabel* Label(QWidget& wnd, const char* pszName) {
+    return wnd.findChild<QLabel*>(QString::fromLatin1(pszName));
+}
+
+QString Cell(QWidget& wnd, const QString& strParam, int nColumn) {
+    auto* table = wnd.findChild<CParamTable*>(QStringLiteral("parameters"));
+    const int nRow = table != nullptr ? table->FindRow(strParam) : -1;
+    return nRow >= 0 ? table->Text(nRow, nColumn) : QStringLiteral("no row ") + strParam;
+}
+
+QColor TextColor(QLabel* pLabel) {
+    return pLabel->palette().color(QPalette::WindowText);
+}
+
+TEST(AnalysisWindow, RateReadsDashesUntilThreeBeatsAndGreysOnceItsBeatIsOld) {
+    FakeTick tick;
+    CAnalysisWnd wnd;
+    const QColor normal = wnd.palette().color(QPalette::WindowText);
+    QLabel* rate = Label(wnd, "rate");
+    ASSERT_NE(rate, nullptr);
+
+    const auto snapshot = [](std::optional<double> dRate, std::optional<double> dSince) {
+        AnalysisSnapshot snap;
+        snap.nRun = 1;
+        snap.dRate = dRate;
+        snap.dSinceAccepted = dSince;
+        return snap;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        const char* text;
+        bool bGrey;
+    } steps[] = {
+        {"nothing yet", [] {}, "--", false},
+        {"two beats accepted: no rate yet", [&] { wnd.SetSnapshot(snapshot(std::nullopt, 0.4)); },
+         "--", false},
+        {"a rate", [&] { wnd.SetSnapshot(snapshot(71.6, 0.5)); }, "72", false},
+        {"no data for 2.4 s: its beat is 2.9 s old",
+         [&] {
+             tick.Advance(2400);
+             wnd.Refresh();
+         },
+         "72", false},
+        {"0.2 s more: older than 3 s",
+         [&] {
+             tick.Advance(200);
+             wnd.Refresh();
+         },
+         "72", true},
+        {"a new beat", [&] { wnd.SetSnapshot(snapshot(80.2, 0.1)); }, "80", false},
+        {"data goes on without a beat", [&] { wnd.SetSnapshot(snapshot(80.2, 3.2)); }, "80", true},
+        {"a new analysis", [&] { wnd.SetSnapshot(AnalysisSnapshot{}); }, "--", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.step();
+        EXPECT_EQ(rate->text(), step.text);
+        EXPECT_EQ(TextColor(rate), step.bGrey ? RATE_STALE : normal);
+    }
+}
+
+TEST(AnalysisWindow, TableShowsTheLastBeatAndTheMinutesMeanWithMissingValuesMarked) {
+    FakeTick tick;
+    AnalysisSnapshot snap;
+    snap.nRun = 1;
+    snap.nBeats = 12;
+    PulseBeat beat;
+    beat.nNumber = 12;
+    beat.nFlags = BEAT_IRREGULAR | BEAT_SHAPE;
+    beat.params[PARAM_H1] = 1234.56;
+    beat.params[PARAM_T1] = 0.1234;
+    beat.params[PARAM_H3_H1] = 0.4567;
+    snap.lastBeat = beat;
+    snap.stats[PARAM_H1] = {30, 1200.04, 35.26};
+    snap.stats[PARAM_T] = {1, 0.8333, std::nullopt};
+    snap.rhythm.nAll = 40;
+    snap.rhythm.dSdnn = 0.0453;
+    snap.rhythm.dRmssd = 0.0381;
+    snap.rhythm.dIrregularShare = 0.025;
+    snap.dSampleRate = 250.04;
+    snap.bRateMeasured = true;
+
+    CAnalysisWnd wnd;
+    wnd.SetSnapshot(snap);
+    const struct {
+        const char* param;
+        int nColumn;  // 1: the last beat, 2: the last minute's mean ± SD
+        const char* text;
+    } cells[] = {
+        {"h1", 1, "1234.6"},        {"t1 (s)", 1, "0.123"}, {"h3/h1", 1, "0.457"}, {"h3", 1, "--"},
+        {"h1", 2, "1200.0 ± 35.3"}, {"t (s)", 2, "0.833"},  {"h4", 2, "--"},       {"As", 1, "--"},
+    };
+    for (const auto& cell : cells)
+        EXPECT_EQ(Cell(wnd, cell.param, cell.nColumn), cell.text)
+            << cell.param << ", column " << cell.nColumn;
+    EXPECT_EQ(Label(wnd, "rhythm")->text(),
+              "规律性：SDNN 45 ms，RMSSD 38 ms，不规则 3%（60 秒内 40 搏）");
+    EXPECT_EQ(Label(wnd, "beat")->text(), "最近一搏：第 12 搏，已标记：不规则、形态异常");
+    EXPECT_EQ(Label(wnd, "clock")->text(), "采样率 250.0 Hz（测得）");
+
+    // The next beat, a third of a second later, waits for the table's next turn: within a
+    // second, with no newer snapshot to bring it.
+    snap.nBeats = 13;
+    snap.lastBeat->params[PARAM_H1] = 1111.1;
+    tick.Advance(300);
+    wnd.SetSnapshot(snap);
+    EXPECT_EQ(Cell(wnd, "h1", 1), "1234.6");
+    tick.Advance(700);
+    wnd.Refresh();
+    EXPECT_EQ(Cell(wnd, "h1", 1), "1111.1");
+
+    // Nothing known: every value is missing, none is 0.
+    wnd.SetSnapshot(AnalysisSnapshot{});
+    for (const char* param : {"h1", "t1 (s)", "w (s)", "Ad"}) {
+        EXPECT_EQ(Cell(wnd, param, 1), "--") << param;
+        EXPECT_EQ(Cell(wnd, param, 2), "--") << param;
+    }
+    EXPECT_EQ(Label(wnd, "rhythm")->text(),
+              "规律性：SDNN -- ms，RMSSD -- ms，不规则 --（60 秒内 0 搏）");
+}
+
+// The columns a colour covers in a render of the widget.
+std::set<int> ColumnsOf(QWidget& widget, const QColor& color) {
+    QImage image(widget.size(), QImage::Format_RGB32);
+    widget.render(&image);
+    std::set<int> columns;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == color.rgb())
+                columns.insert(x);
+    return columns;
+}
+
+TEST(AnalysisWindow, BestPressureIsMarkedWhereItLies) {
+    CPressurePlot plot;
+    plot.resize(420, 260);
+    PressureCurve curve;
+    curve.dBinWidth = 100;
+    curve.bSwept = true;
+    for (int i = 0; i < 10; ++i)
+        curve.bins.push_back({i * 100.0, (i + 1) * 100.0, 5, 300 + 50.0 * (5 - std::abs(i - 5))});
+    EXPECT_TRUE(ColumnsOf(plot, PLOT_BEST).empty()) << "no curve yet";
+
+    const auto markAt = [&](std::optional<double> dBest) {
+        curve.dBestPressure = dBest;
+        plot.SetCurve(curve);
+        const std::set<int> columns = ColumnsOf(plot, PLOT_BEST);
+        // The line and its label: the line is the column the colour fills most of; here, the
+        // leftmost, as the label goes to its right.
+        return columns.empty() ? -1 : *columns.begin();
+    };
+    const int nLow = markAt(250);
+    const int nHigh = markAt(750);
+    ASSERT_GT(nLow, 0);
+    // Half the pressure range apart: about half the plot's width.
+    EXPECT_NEAR(nHigh - nLow, plot.width() / 2, plot.width() / 10);
+    EXPECT_EQ(markAt(std::nullopt), -1) << "no best pressure, no mark";
+}
+
+// A main window whose settings and message boxes stay in the test.
+class AnalysisWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxInterceptor([](const MessageBoxCall&) {});
+        SetPortEnumerator([] { return std::vector<DetectedPort>(); });
+    }
+    void TearDown() override {
+        SetMessageBoxInterceptor({});
+        SetPortEnumerator({});
+        qunsetenv("KORVELL_COM1");
+    }
+    static std::unique_ptr<CKorvellDlg> NewWindow(double dSampleRate = 0) {
+        auto dlg = std::make_unique<CKorvellDlg>();
+        dlg->SetAnalysisSampleRate(dSampleRate);
+        dlg->CreateAndInit();
+        dlg->show();
+        return dlg;
+    }
+
+    IsolatedSettings m_settings;
+};
+
+void Measure(CKorvellDlg& dlg, const SimSample& sample) {
+    const unsigned char payload[4] = {static_cast<unsigned char>(sample.wPressure),
+                                      static_cast<unsigned char>(sample.wPressure >> 8),
+                                      static_cast<unsigned char>(sample.wSample),
+                                      static_cast<unsigned char>(sample.wSample >> 8)};
+    dlg.OnMeasurement(payload, 4);
+}
+
+TEST_F(AnalysisWiringTest, WindowAndOnsetMarksShowTheAnalysisOfTheStream) {
+    constexpr double RATE = 250;
+    auto dlg = NewWindow(RATE);
+    SimPulseSettings settings;
+    settings.dSampleRate = RATE;
+    SimPulse pulse(settings);
+    std::vector<double> onsets;
+    constexpr int N = 25 * static_cast<int>(RATE);
+    for (int n = 0; n < N; ++n) {
+        Measure(*dlg, pulse.Next());
+        while (const std::optional<SimBeatTruth> truth = pulse.TakeTruth())
+            onsets.push_back(truth->dOnset);
+    }
+    const PulseAnalyzer* analyzer = dlg->GetAnalyzer();
+    ASSERT_NE(analyzer, nullptr);
+    EXPECT_EQ(analyzer->SampleCount(), N);
+    ASSERT_TRUE(analyzer->Rate());
+    ASSERT_TRUE(analyzer->LastBeat());
+
+    dlg->OpenAnalysisWindow();
+    CAnalysisWnd* wnd = dlg->GetAnalysisWindow();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_TRUE(wnd->isVisible());
+    const QString strRate = Label(*wnd, "rate")->text();
+    EXPECT_EQ(strRate, QString::number(std::lround(*analyzer->Rate())));
+    EXPECT_NEAR(strRate.toDouble(), 72, 1);
+    EXPECT_EQ(Cell(*wnd, "h1", 1),
+              QString::number(*analyzer->LastBeat()->params[PARAM_H1], 'f', 1));
+
+    // Each tick on the page shown lies on an onset: the page holds the samples from the last
+    // multiple of its capacity on, one column per 100 / 60 samples.
+    CWaveView& wave = dlg->GetWaveView();
+    wave.SetOnsetMarks(true);
+    QImage image(wave.size(), QImage::Format_RGB32);
+    wave.render(&image);
+    std::set<int> ticks;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(255, 200, 0))
+                ticks.insert(x);
+    const int nPageStart = (N - 1) / wave.GetCapacity() * wave.GetCapacity();
+    const auto column = [&](double dSample) {
+        return static_cast<int>(std::lround((dSample - nPageStart) * 60 / 100));
+    };
+    // 20 ms either way, and the column's own rounding.
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 4; };
+    std::vector<int> onsetColumns;
+    for (const double dOnset : onsets) {
+        if (dOnset < nPageStart)
+            continue;
+        onsetColumns.push_back(column(dOnset));
+        // Known 0.3 s after it happened at the latest.
+        if (dOnset < N - 0.3 * RATE) {
+            EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(),
+                                    [&](int x) { return near(x, onsetColumns.back()); }))
+                << "no tick for the onset at sample " << dOnset;
+        }
+    }
+    ASSERT_GE(onsetColumns.size(), 3u);
+    // The newest beat's onset has no truth yet: it is still running.
+    for (const int x : ticks)
+        EXPECT_TRUE(x > onsetColumns.back() + 4 ||
+                    std::any_of(onsetColumns.begin(), onsetColumns.end(),
+                                [&](int nOnset) { return near(x, nOnset); }))
+            << "a tick at column " << x << " where no beat began";
+}
+
+TEST_F(AnalysisWiringTest, MenuOpensTheWindowAndItsStateIsRemembered) {
+    QRect rcShown;
+    {
+        auto dlg = NewWindow();
+        EXPECT_EQ(dlg->GetAnalysisWindow(), nullptr);
+        EXPECT_FALSE(dlg->GetWaveView().IsOnsetMarks()) << "off until asked for";
+        ASSERT_TRUE(dlg->GetWaveView().OnCommand(ID_ANALYSIS));
+        CAnalysisWnd* wnd = dlg->GetAnalysisWindow();
+        ASSERT_NE(wnd, nullptr);
+        EXPECT_TRUE(wnd->isVisible());
+        EXPECT_TRUE(wnd->isWindow());
+        EXPECT_EQ(wnd->windowModality(), Qt::NonModal);
+        EXPECT_EQ(wnd->windowTitle(), "脉图分析");
+        EXPECT_EQ(Label(*wnd, "rate")->text(), "--");
+
+        // Moved and resized as far as its contents let it.
+        wnd->setGeometry(40, 30, 720, 520);
+        rcShown = wnd->geometry();
+        ASSERT_TRUE(dlg->GetWaveView().OnCommand(ID_ONSET_MARKS));
+        wnd->close();
+        EXPECT_FALSE(wnd->isVisible());
+    }
+    {
+        auto dlg = NewWindow();
+        EXPECT_TRUE(dlg->GetWaveView().IsOnsetMarks());
+        dlg->OpenAnalysisWindow();
+        EXPECT_EQ(dlg->GetAnalysisWindow()->geometry(), rcShown);
+        ASSERT_TRUE(dlg->GetWaveView().OnCommand(ID_ONSET_MARKS));
+    }
+    EXPECT_FALSE(NewWindow()->GetWaveView().IsOnsetMarks());
+}
+
+// A pulse over the line, as data replies. The analysis runs at a fixed rate, since a test's
+// writes arrive in bursts.
+class AnalysisLineTest : public AnalysisWiringTest {
+protected:
+    void SetUp() override {
+        AnalysisWiringTest::SetUp();
+        qputenv("KORVELL_COM1", QByteArray::fromStdString(m_pty.SlavePath()));
+        m_dlg = NewWindow(250);
+    }
+    void OpenCom1() {
+        static_cast<QPushButton*>(GetDlgItem(m_dlg.get(), IDC_OPEN_PORT))->click();
+        ASSERT_TRUE(m_dlg->GetComm().GetPortOpen());
+    }
+    // In pieces the line holds, each read before the next is written: this thread reads too.
+    // nSent counts the samples of the observation under way.
+    bool Send(int nSamples, long& nSent) {
+        constexpr int CHUNK = 200;
+        for (int nDone = 0; nDone < nSamples; nDone += CHUNK) {
+            Bytes bytes;
+            for (int i = 0; i < std::min(CHUNK, nSamples - nDone); ++i, ++nSent) {
+                const SimSample sample = m_pulse.Next();
+                const Bytes reply = DataReply(sample.wPressure, sample.wSample);
+                bytes.insert(bytes.end(), reply.begin(), reply.end());
+            }
+            const auto analysed = [&] {
+                return m_dlg->GetAnalyzer() != nullptr &&
+                       m_dlg->GetAnalyzer()->SampleCount() == nSent;
+            };
+            if (!m_pty.Write(bytes) || !QTest::qWaitFor(analysed, 5000))
+                return false;
+        }
+        return true;
+    }
+    void Stop() {
+        ASSERT_TRUE(m_pty.Write(ShortReply(CMD_STOP)));
+        ASSERT_EVENTUALLY(!m_dlg->IsObserving(), 3000);
+    }
+
+    PseudoTerminal m_pty;
+    std::unique_ptr<CKorvellDlg> m_dlg;
+    SimPulse m_pulse{SimPulseSettings{}};
+};
+
+TEST_F(AnalysisLineTest, EachObservationStartsAFreshAnalysisAndTheLastStaysShown) {
+    OpenCom1();
+    m_dlg->OpenAnalysisWindow();
+    QLabel* rate = Label(*m_dlg->GetAnalysisWindow(), "rate");
+    long nSent = 0;
+    ASSERT_TRUE(Send(3000, nSent));
+    const long nBeats = m_dlg->GetAnalyzer()->BeatCount();
+    EXPECT_GE(nBeats, 8);
+
+    // The observation ends: its analysis stays, and so does the window's rate.
+    Stop();
+    m_dlg->OnAnalysisTimer();
+    EXPECT_EQ(m_dlg->GetAnalyzer()->BeatCount(), nBeats);
+    EXPECT_NE(rate->text(), "--");
+
+    // The next begins from nothing.
+    nSent = 0;
+    ASSERT_TRUE(Send(1, nSent));
+    EXPECT_TRUE(m_dlg->IsObserving());
+    m_dlg->OnAnalysisTimer();
+    EXPECT_EQ(rate->text(), "--");
+}
+
+// The first recording of a window, too, gets the beats of its own rows.
+TEST_F(AnalysisLineTest, RecordingLeavesTheBeatsOfItsObservationBesideItsCsv) {
+    QTemporaryDir folder;
+    m_dlg->GetRecorder().SetFolder(folder.path());
+    m_dlg->GetRecorder().SetEnabled(true);
+    OpenCom1();
+    long nSent = 0;
+    ASSERT_TRUE(Send(3000, nSent));
+    const long nBeats = m_dlg->GetAnalyzer()->BeatCount();
+    Stop();
+    m_dlg->GetRecorder().FinishExports();
+
+    const QString strCsv = m_dlg->GetRecorder().CsvPath();
+    QFile beats(strCsv.left(strCsv.size() - 4) + "-beats.csv");
+    ASSERT_TRUE(beats.open(QIODevice::ReadOnly)) << beats.fileName().toStdString();
+    QStringList rows;
+    for (const QByteArray& line : beats.readAll().split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#') && !line.startsWith("beat,"))
+            rows << QString::fromUtf8(line);
+    EXPECT_EQ(rows.size(), nBeats);
+    // On the recording's own axis: 3000 rows at 250 a second span 12 s at most.
+    for (const QString& row : rows) {
+        const double dOnset = row.section(',', 1, 1).toDouble();
+        EXPECT_GE(dOnset, 0) << row.toStdString();
+        EXPECT_LE(dOnset, 12) << row.toStdString();
+    }
+}
+
+}  // namespace
