@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "CsvRecordReader.h"
 #include "KorvellVersion.h"
 #include "PulseReport.h"
 #include "ReportCollector.h"
@@ -36,35 +35,18 @@ int RunReport(const CommandLine& options, const char* pszProgram) {
     InstallTranslation(ChooseUiLanguage(options.strLang));
 
     const QString& strCsv = options.strReport;
-    CsvRecordStream stream;
-    if (!stream.Open(QFile::encodeName(strCsv).toStdString()))
-        return Fail(strCsv, stream.Error());
     PulseConfig config;
     config.dFixedRate = options.dSampleRate;
-    RecordingReport analysis(config);
-    RecordRow row{};
-    RecordEvent ev;
-    for (bool bMore = true; bMore;) {
-        switch (stream.Next(row, ev)) {
-            case CsvLineParser::ROW:
-                analysis.Add(row);
-                break;
-            case CsvLineParser::FAILED:
-                return Fail(strCsv, stream.Error());
-            case CsvLineParser::END:
-                bMore = false;
-                break;
-            default:
-                break;
-        }
-    }
-    if (!stream.Warning().empty())
+    RecordingReport report = ReportOfRecording(QFile::encodeName(strCsv).toStdString(), config);
+    if (!report.analysis.strWarning.empty())
         std::fprintf(stderr, "korvell: %s: warning: %s\n", QFile::encodeName(strCsv).constData(),
-                     stream.Warning().c_str());
-    if (!analysis.CanReport())
+                     report.analysis.strWarning.c_str());
+    if (!report.analysis.bOk)
+        return Fail(strCsv, report.analysis.strError);
+    if (!report.bCanReport)
         return Fail(strCsv, "fewer than two measurements, nothing to report");
 
-    ReportInput input = analysis.Finish(stream.Header());
+    ReportInput& input = report.input;
     input.strSource = strCsv;
     input.strProgram = QStringLiteral("Korvell " KORVELL_VERSION);
     const QString strPdf =
@@ -72,8 +54,10 @@ int RunReport(const CommandLine& options, const char* pszProgram) {
     QString strError;
     if (!WritePulseReport(input, strPdf, &strError))
         return Fail(strPdf, "cannot write the report: " + strError.toStdString());
+    long nAccepted = 0;
+    for (const PulseBeat& beat : input.beats) nAccepted += beat.IsAccepted() ? 1 : 0;
     std::fprintf(stderr, "korvell: %s: %zu beats, %ld accepted; report written to %s\n",
                  QFile::encodeName(strCsv).constData(), input.beats.size(),
-                 analysis.Analyzer().AcceptedCount(), QFile::encodeName(strPdf).constData());
+                 nAccepted, QFile::encodeName(strPdf).constData());
     return 0;
 }

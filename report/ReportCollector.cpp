@@ -28,13 +28,17 @@ void ReportCollector::Clear() {
     m_beats.clear();
 }
 
-void RecordingReport::Add(const RecordRow& row) {
-    m_collector.Add(row.dTime, row.wSample, m_analyzer.Push(row.dTime, row.wPressure, row.wSample));
-}
-
-ReportInput RecordingReport::Finish(const RecordHeader& header) const {
-    ReportInput input = m_collector.Build(m_analyzer);
-    input.strStart = QString::fromStdString(header.strStart);
-    input.strPort = QString::fromStdString(header.strPort);
-    return input;
+RecordingReport ReportOfRecording(const std::string& strCsv, const PulseConfig& config) {
+    RecordingReport report;
+    PulseAnalyzer analyzer(config);
+    ReportCollector collector;
+    report.analysis =
+        AnalyseRecording(strCsv, analyzer, [&](const RecordRow& row, const PulseEvents& events) {
+            collector.Add(row.dTime, row.wSample, events);
+        });
+    report.bCanReport = report.analysis.bOk && collector.CanReport();
+    report.input = collector.Build(analyzer);
+    report.input.strStart = QString::fromStdString(report.analysis.header.strStart);
+    report.input.strPort = QString::fromStdString(report.analysis.header.strPort);
+    return report;
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "PulseAnalyzer.h"
 #include "Recording.h"
+#include "RecordingAnalysis.h"
 #include "ReportInput.h"
 
 // Fed each measurement together with what the analysis made of it. Holds two bytes and a time
@@ -26,18 +28,11 @@ private:
     std::vector<PulseBeat> m_beats;
 };
 
-// A fresh analysis over a recording's rows as they are read, as the analysis window would have
-// made it live.
-class RecordingReport {
-public:
-    explicit RecordingReport(const PulseConfig& config) : m_analyzer(config) {}
-    void Add(const RecordRow& row);
-    // The header's start and port go into the report.
-    ReportInput Finish(const RecordHeader& header) const;
-    const PulseAnalyzer& Analyzer() const { return m_analyzer; }
-    bool CanReport() const { return m_collector.CanReport(); }
-
-private:
-    PulseAnalyzer m_analyzer;
-    ReportCollector m_collector;
+// A fresh analysis over a recording, the one korvell --analyse runs, gathered for a report as
+// the analysis window would have gathered it live.
+struct RecordingReport {
+    RecordingAnalysis analysis;  // whether the file could be used, and what was skipped
+    ReportInput input;
+    bool bCanReport = false;
 };
+RecordingReport ReportOfRecording(const std::string& strCsv, const PulseConfig& config);

@@ -64,12 +64,9 @@ void WriteSimRecording(const std::string& strPath, const SimPulseSettings& setti
 }
 
 ReportInput AnalyseCsv(const std::string& strPath) {
-    Recording rec;
-    const CsvReadResult read = ReadCsvRecording(strPath, rec);
-    EXPECT_TRUE(read.bOk) << read.strError;
-    RecordingReport analysis{PulseConfig{}};
-    for (const RecordRow& row : rec.rows) analysis.Add(row);
-    return analysis.Finish(rec.header);
+    const RecordingReport report = ReportOfRecording(strPath, PulseConfig{});
+    EXPECT_TRUE(report.analysis.bOk) << report.analysis.strError;
+    return report.input;
 }
 
 QString PdfText(const QString& strPdf) {
