@@ -19,6 +19,9 @@
 #              memory, the toolkit's default, instead of over the X connection)
 #   KORVELL_DIRECT_SURFACE=0 scripts/bench-display.sh   (the waveform is painted through the
 #              window's backing store instead of sending its own pixels)
+#   KORVELL_BENCH_ANALYSIS=1 scripts/bench-display.sh   (the pulse analysis window open too,
+#              from the waveform's menu, beside the main window: what it costs is the difference
+#              to the same rows without it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -93,7 +96,9 @@ run_round() {
   cat <&3 >/dev/null &
   exec 3<&-
 
-  KORVELL_COM1=$pty KORVELL_PROBE_FILE="$dir/probe" "$korvell" 2>"$dir/korvell.err" &
+  # Settings of the round's own: the user's are neither read nor changed.
+  XDG_CONFIG_HOME="$dir/config" KORVELL_COM1=$pty KORVELL_PROBE_FILE="$dir/probe" "$korvell" \
+    2>"$dir/korvell.err" &
   local kpid=$!
   PIDS+=($kpid)
   local wid=""
@@ -118,6 +123,26 @@ run_round() {
     wait_for 5 menu_shown || die "the view's context menu did not appear"
     xdotool key --delay 60 Down Down Down Down Right Down Return
     wait_for 5 menu_gone || die "the view's context menu did not close"
+  fi
+  if [ "${KORVELL_BENCH_ANALYSIS:-0}" = 1 ]; then
+    # The view's context menu, its last entry (Up lands there first): 脉图分析... The window
+    # opens beside the main one, or over it on a screen too small for both: moved to the main
+    # window's right edge, out of the way of the clicks below.
+    local awid="" nBefore X Y WIDTH HEIGHT SCREEN WINDOW
+    shown() { xdotool search --onlyvisible --pid "$kpid" 2>/dev/null | wc -l; }
+    nBefore=$(shown)
+    menu_up() { [ "$(shown)" -gt "$nBefore" ]; }
+    analysis_shown() {
+      awid=$(xdotool search --all --onlyvisible --pid "$kpid" --name "脉图分析|Pulse analysis" \
+        2>/dev/null | head -1)
+      [ -n "$awid" ]
+    }
+    click_control "$wid" IDC_WAVE_FRAME 3
+    wait_for 5 menu_up || die "the view's context menu did not appear"
+    xdotool key --delay 60 Up Return
+    wait_for 10 analysis_shown || die "the analysis window did not open"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool windowmove "$awid" $(( X + WIDTH )) "$Y"
   fi
   # One click each, however long the program takes: a second one would close the port again.
   click_control "$wid" IDC_OPEN_PORT
@@ -248,7 +273,9 @@ for row in "${ROWS[@]}"; do
 done
 
 echo
-echo "Real display (Xvfb, xcb), ${rounds} round(s) of ${seconds} s per row after a ${warmup} s warm-up; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+with=""
+[ "${KORVELL_BENCH_ANALYSIS:-0}" = 1 ] && with=", the pulse analysis window open"
+echo "Real display (Xvfb, xcb)${with}, ${rounds} round(s) of ${seconds} s per row after a ${warmup} s warm-up; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 echo "| mode               | writes/s | CPU % min / median / max | syscalls/s | peak RSS MB | paints/s | latency p50 / p99 ms | delivered / valid sent |"
 echo "|--------------------|---------:|-------------------------:|-----------:|------------:|---------:|---------------------:|-----------------------:|"
 printf '%s\n' "${lines[@]}"
