@@ -219,9 +219,13 @@ TEST(PlatformEnd, StopsTheSensorClosesTheRecordingAndTheLine) {
             {{"QT_QPA_PLATFORM", QStringLiteral("offscreen")}, {"KORVELL_COM1", strPty}}));
         child.start(QStringLiteral(KORVELL_PLATFORM_END_CHILD), {folder.path()});
         ASSERT_TRUE(child.waitForStarted(WAIT_MS));
+        // The recording's CSV, not the beats file beside it.
         const auto csvPath = [&] {
-            const QStringList csvs = FilesIn(folder.path(), "csv");
-            return csvs.isEmpty() ? QString() : QDir(folder.path()).filePath(csvs.first());
+            for (const QString& name : FilesIn(folder.path(), "csv")) {
+                if (!name.endsWith(QLatin1String("-beats.csv")))
+                    return QDir(folder.path()).filePath(name);
+            }
+            return QString();
         };
         // Rows reach the disk within a second of their arrival.
         ASSERT_EVENTUALLY(!csvPath().isEmpty() && QFileInfo(csvPath()).size() > 4000, WAIT_MS)
