@@ -113,6 +113,21 @@ bool AllThreadsStopped(qint64 nPid) {
     return !ids.isEmpty();
 }
 
+// What the toolkit says while it starts is held back in case it fails; when it starts, none of
+// it may be lost.
+TEST(UnusableDisplay, AStartThatWorksKeepsWhatTheToolkitSaid) {
+    QProcess korvell;
+    korvell.setProcessEnvironment(EnvironmentWith({{"QT_QPA_PLATFORM", QStringLiteral("offscreen")},
+                                                   {"QT_DEBUG_PLUGINS", QStringLiteral("1")}}));
+    korvell.start(QStringLiteral(KORVELL_PROGRAM), QStringList());
+    ASSERT_TRUE(korvell.waitForStarted(WAIT_MS));
+    ASSERT_EVENTUALLY(Catches(korvell.processId(), SIGTERM), WAIT_MS);
+    korvell.terminate();
+    ASSERT_TRUE(korvell.waitForFinished(WAIT_MS));
+    const QString err = QString::fromLocal8Bit(korvell.readAllStandardError());
+    EXPECT_TRUE(err.contains(QLatin1String("/plugins/platforms\" ..."))) << err.toStdString();
+}
+
 // Sends two requests to end so that the second certainly comes while the first is handled:
 // both wait in the stopped program, one for its main thread and one for the process (two of
 // one kind for the process would be merged into one).
