@@ -232,7 +232,7 @@ TEST(PlatformEnd, StopsTheSensorClosesTheRecordingAndTheLine) {
         QProcess child;
         child.setProcessEnvironment(EnvironmentWith(
             {{"QT_QPA_PLATFORM", QStringLiteral("offscreen")}, {"KORVELL_COM1", strPty}}));
-        child.start(QStringLiteral(KORVELL_PLATFORM_END_CHILD), {folder.path()});
+        child.start(QStringLiteral(KORVELL_RECORD_CHILD), {folder.path()});
         ASSERT_TRUE(child.waitForStarted(WAIT_MS));
         // The recording's CSV, not the beats file beside it.
         const auto csvPath = [&] {
