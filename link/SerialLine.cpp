@@ -76,11 +76,11 @@ SerialLine::OpenFailure SerialLine::Open(const QString& strPath, const LineSetti
     m_lock = std::move(lock);
     m_nEmptyReads = 0;
     m_bPaused = false;
-    m_readNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &SerialLine::OnReadable);
-    m_writeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &SerialLine::OnWritable);
+    m_pReadNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_pReadNotifier, &QSocketNotifier::activated, this, &SerialLine::OnReadable);
+    m_pWriteNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    m_pWriteNotifier->setEnabled(false);
+    connect(m_pWriteNotifier, &QSocketNotifier::activated, this, &SerialLine::OnWritable);
     return OpenFailure::None;
 }
 
@@ -180,7 +180,7 @@ int SerialLine::SendQueued() {
         m_output.clear();
         m_nOutputHead = 0;
     }
-    m_writeNotifier->setEnabled(!bDone);
+    m_pWriteNotifier->setEnabled(!bDone);
     return 0;
 }
 
@@ -201,8 +201,8 @@ void SerialLine::Close(std::chrono::milliseconds flushBound) {
 
 void SerialLine::PauseReading(bool bPause) {
     m_bPaused = bPause;
-    if (m_readNotifier)
-        m_readNotifier->setEnabled(!bPause);
+    if (m_pReadNotifier != nullptr)
+        m_pReadNotifier->setEnabled(!bPause);
 }
 
 bool SerialLine::IsHungUp() const {
@@ -221,9 +221,13 @@ void SerialLine::Lose() {
 void SerialLine::CloseDescriptor() {
     if (!IsOpen())
         return;
-    // The notifiers go before the descriptor they watch.
-    m_readNotifier.reset();
-    m_writeNotifier.reset();
+    // The notifiers stop watching before the descriptor closes, and go once the event loop is
+    // back: a hang-up is met inside the read notifier's own signal.
+    for (QSocketNotifier** ppNotifier : {&m_pReadNotifier, &m_pWriteNotifier}) {
+        (*ppNotifier)->setEnabled(false);
+        (*ppNotifier)->deleteLater();
+        *ppNotifier = nullptr;
+    }
     ::close(m_fd);
     m_fd = -1;
     m_lock.reset();

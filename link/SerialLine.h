@@ -71,8 +71,8 @@ private:
 
     int m_fd = -1;
     std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QSocketNotifier> m_readNotifier;
-    std::unique_ptr<QSocketNotifier> m_writeNotifier;
+    QSocketNotifier* m_pReadNotifier = nullptr;  // children of the line
+    QSocketNotifier* m_pWriteNotifier = nullptr;
     bool m_bPaused = false;
     std::vector<char> m_input;
     std::size_t m_nInputHead = 0;  // bytes before it have been read
