@@ -1,4 +1,4 @@
-// The serial control: communications-control properties and the OnComm event over QSerialPort.
+// The serial control: communications-control properties and the OnComm event over a SerialLine.
 #pragma once
 
 #include <QObject>
