@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
@@ -59,6 +60,11 @@ CAnalysisWnd::CAnalysisWnd(QWidget* pParent) : QWidget(pParent, Qt::Window) {
     pTop->addWidget(lblUnit);
     pTop->addSpacing(24);
     pTop->addLayout(pLines, 1);
+    m_btnReport = new QPushButton(tr("保存报告…"), this);
+    m_btnReport->setObjectName(QStringLiteral("saveReport"));
+    m_btnReport->setEnabled(false);
+    connect(m_btnReport, &QPushButton::clicked, this, &CAnalysisWnd::SaveReportRequested);
+    pTop->addWidget(m_btnReport, 0, Qt::AlignTop);
 
     m_table =
         new CParamTable({tr("参数"), tr("最近一搏"), tr("60 秒均值 ± SD")}, PARAM_COUNT, this);
@@ -87,6 +93,10 @@ CAnalysisWnd::CAnalysisWnd(QWidget* pParent) : QWidget(pParent, Qt::Window) {
     pMain->addLayout(pGrid, 1);
 
     SetSnapshot(AnalysisSnapshot{});
+}
+
+void CAnalysisWnd::SetReportEnabled(bool bEnabled) {
+    m_btnReport->setEnabled(bEnabled);
 }
 
 void CAnalysisWnd::SetSnapshot(AnalysisSnapshot snapshot) {

@@ -8,6 +8,7 @@
 #include "Tick.h"
 
 class QLabel;
+class QPushButton;
 class CAverageBeatPlot;
 class CParamTable;
 class CPressurePlot;
@@ -32,9 +33,13 @@ public:
     // Looks at the clock again: the rate greys once its beat has grown old, also when no data
     // comes any more, and beats held back are shown once their time has come.
     void Refresh();
+    // The report button is usable only while there is an observation to report.
+    void SetReportEnabled(bool bEnabled);
 
 signals:
     void VisibilityChanged(bool bVisible);
+    // "保存报告…" was clicked: the owner asks where and writes the report.
+    void SaveReportRequested();
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
@@ -56,6 +61,7 @@ private:
     QLabel* m_lblRhythm = nullptr;
     QLabel* m_lblBeat = nullptr;
     QLabel* m_lblClock = nullptr;
+    QPushButton* m_btnReport = nullptr;
     CParamTable* m_table = nullptr;
     CAverageBeatPlot* m_plotBeat = nullptr;
     CPressurePlot* m_plotPressure = nullptr;

@@ -13,6 +13,7 @@
 #include "CWaveView.h"
 #include "ReceiveState.h"
 #include "Recorder.h"
+#include "ReportCollector.h"
 #include "ReplySink.h"
 #include "StatusLabelAdapter.h"
 #include "StatusLine.h"
@@ -89,6 +90,12 @@ public:
     const PulseAnalyzer* GetAnalyzer() const { return m_pAnalyzer.get(); }
     // Hands the analysis window what changed; its timer calls it a few times a second.
     void OnAnalysisTimer();
+    // Where the report goes: asked of the user with a save dialog unless a test answers
+    // (an empty answer: not saved).
+    using ReportPathChooser = std::function<QString(QWidget* pOwner, const QString& strSuggested)>;
+    void SetReportPathChooser(ReportPathChooser chooser) { m_chooseReportPath = std::move(chooser); }
+    // Writes the pulse report of the observation under way, or of the last one.
+    void OnSaveReport();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -189,5 +196,10 @@ private:
     // Since the analysis began, for the times of measurements while nothing is recorded.
     QElapsedTimer m_analysisClock;
     CAnalysisWnd* m_pAnalysisWnd = nullptr;  // a child window, made when first opened
+    // The observation's samples and beats for its report, and where and when it was taken.
+    ReportCollector m_reportCollector;
+    QString m_strAnalysisStart;
+    QString m_strAnalysisPort;
+    ReportPathChooser m_chooseReportPath;
     QTimer m_analysisTimer;
 };

@@ -1,5 +1,7 @@
 // The main window's pulse analysis: an analyser fed with every measurement the waveform gets,
 // its onsets marked on the waveform, its beats in the recording, and the analysis window.
+#include <QComboBox>
+#include <QDateTime>
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
@@ -20,6 +22,9 @@ const QString SETTINGS_ORGANIZATION = QStringLiteral("Korvell");
 const QString SETTINGS_APPLICATION = QStringLiteral("Korvell");
 const QString KEY_ONSET_MARKS = QStringLiteral("wave/onsetMarks");
 const QString KEY_GEOMETRY = QStringLiteral("analysis/geometry");
+
+// About 80 MB of samples for a report: nine hours at 250 a second, an hour at the line rate.
+constexpr std::size_t REPORT_SAMPLES_MOST = std::size_t{8} << 20;
 
 // Beside the main window, to its right or else to its left, where the screen has room; else
 // as far right as it fits.
@@ -61,6 +66,11 @@ void CKorvellDlg::StartAnalysis() {
     m_recorder.SetClock(&pAnalyzer->Clock());
     m_pAnalyzer = std::move(pAnalyzer);
     m_analysisClock.start();
+    m_reportCollector.Clear();
+    m_strAnalysisStart = QDateTime::currentDateTime().toOffsetFromUtc(
+        QDateTime::currentDateTime().offsetFromUtc()).toString(Qt::ISODate);
+    m_strAnalysisPort = (m_cbPort != nullptr ? m_cbPort->currentText() : QString()) +
+                        QLatin1Char(' ') + m_comm.DevicePath();
     m_bAnalysisOnRecording = false;
     ++m_nAnalysisRun;
     m_bAnalysing = true;
@@ -90,6 +100,9 @@ void CKorvellDlg::AnalyseMeasurement(double dTime, WORD wPressure, WORD wSample)
     }
     if (events.beat)
         m_recorder.AddBeat(*events.beat, m_pAnalyzer->Clock());
+    // A report keeps every sample; past some hours it covers the observation's first ones.
+    if (m_reportCollector.SampleCount() < REPORT_SAMPLES_MOST)
+        m_reportCollector.Add(dTime, wSample, events);
     m_bAnalysisChanged = true;
 }
 
@@ -104,6 +117,8 @@ void CKorvellDlg::OpenAnalysisWindow() {
                 SaveAnalysisGeometry();
             }
         });
+        connect(m_pAnalysisWnd, &CAnalysisWnd::SaveReportRequested, this,
+                &CKorvellDlg::OnSaveReport);
         const QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
         if (!m_pAnalysisWnd->restoreGeometry(settings.value(KEY_GEOMETRY).toByteArray()))
             PlaceBeside(*this, *m_pAnalysisWnd);
@@ -119,6 +134,7 @@ void CKorvellDlg::OpenAnalysisWindow() {
 void CKorvellDlg::OnAnalysisTimer() {
     if (m_pAnalysisWnd == nullptr)
         return;
+    m_pAnalysisWnd->SetReportEnabled(m_reportCollector.CanReport());
     if (!m_bAnalysisChanged) {
         m_pAnalysisWnd->Refresh();
         return;

@@ -20,6 +20,7 @@ public:
     ReportInput Build(const PulseAnalyzer& analyzer) const;
     // Two measurements at least: a report of less has no time axis.
     bool CanReport() const { return m_samples.size() >= 2; }
+    std::size_t SampleCount() const { return m_samples.size(); }
     void Clear();
 
 private:

@@ -90,6 +90,10 @@
         <source>采样率 %1 Hz</source>
         <translation>Sample rate %1 Hz</translation>
     </message>
+    <message>
+        <source>保存报告…</source>
+        <translation>Save report…</translation>
+    </message>
 </context>
 <context>
     <name>CAverageBeatPlot</name>
@@ -167,6 +171,18 @@
     <message>
         <source>记录测量数据(&amp;R)</source>
         <translation>&amp;Record measurements</translation>
+    </message>
+    <message>
+        <source>保存报告</source>
+        <translation>Save report</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>报告未能保存：%1</source>
+        <translation>The report was not saved: %1</translation>
     </message>
 </context>
 <context>

@@ -105,6 +105,10 @@ TEST_F(LanguageTest, WindowReadsChineseByDefaultAndEnglishWithTheTranslation) {
         {"标记脉搏起点", "Mark beat onsets", [](auto& t) { return t.MenuText(8); }},
         {"脉图分析...", "Pulse analysis...", [](auto& t) { return t.MenuText(9); }},
         {"脉图分析", "Pulse analysis", [](auto& t) { return t.Analysis()->windowTitle(); }},
+        {"保存报告…", "Save report…",
+         [](auto& t) {
+             return t.Analysis()->template findChild<QPushButton*>("saveReport")->text();
+         }},
         {"最近一搏", "Last beat",
          [](auto& t) { return t.Analysis()->template findChild<CParamTable*>()->HeaderText(1); }},
         {"规律性：SDNN -- ms，RMSSD -- ms，不规则 --（60 秒内 0 搏）",

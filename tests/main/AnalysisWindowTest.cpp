@@ -4,6 +4,10 @@
 // runs, a fresh analysis for each observation.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <QProcess>
+
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -334,6 +338,52 @@ TEST_F(AnalysisWiringTest, MenuOpensTheWindowAndItsStateIsRemembered) {
         ASSERT_TRUE(dlg->GetWaveView().OnCommand(ID_ONSET_MARKS));
     }
     EXPECT_FALSE(NewWindow()->GetWaveView().IsOnsetMarks());
+}
+
+// The report button: disabled while there is nothing to report, then the observation's PDF
+// goes where the user chose, as a reader we did not write reads it; a place it cannot go is
+// said in a box.
+TEST_F(AnalysisWiringTest, SaveReportWritesTheObservationWhereTheUserChose) {
+    std::vector<MessageBoxCall> boxes;
+    SetMessageBoxInterceptor([&](const MessageBoxCall& call) { boxes.push_back(call); });
+    auto dlg = NewWindow(250);
+    dlg->OpenAnalysisWindow();
+    CAnalysisWnd* wnd = dlg->GetAnalysisWindow();
+    auto* button = wnd->findChild<QPushButton*>(QStringLiteral("saveReport"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+
+    SimPulseSettings settings;
+    settings.dSampleRate = 250;
+    SimPulse pulse(settings);
+    for (int n = 0; n < 20 * 250; ++n) Measure(*dlg, pulse.Next());
+    dlg->OnAnalysisTimer();
+    ASSERT_TRUE(button->isEnabled());
+
+    QTemporaryDir dir;
+    QString suggested;
+    QString target = dir.filePath(QStringLiteral("report.pdf"));
+    dlg->SetReportPathChooser([&](QWidget*, const QString& strSuggested) {
+        suggested = strSuggested;
+        return target;
+    });
+    button->click();
+    EXPECT_TRUE(QFileInfo(suggested).fileName().startsWith(QStringLiteral("korvell-")));
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral(".pdf")));
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(boxes.empty());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {target, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Korvell 脉图报告"))) << pdf.left(200).toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("h3/h1"))) << pdf.left(200).toStdString();
+
+    target = dir.filePath(QStringLiteral("no-such-folder/report.pdf"));
+    button->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("报告未能保存"))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 // A pulse over the line, as data replies. The analysis runs at a fixed rate, since a test's
