@@ -19,6 +19,8 @@ std::vector<double> NiceTicks(double d0, double d1, int nMaxTicks) {
     if (!(d1 > d0) || nMaxTicks < 2 || !std::isfinite(d0) || !std::isfinite(d1))
         return ticks;
     const double dRough = (d1 - d0) / (nMaxTicks - 1);
+    if (!std::isfinite(dRough))
+        return ticks;
     const double dPower = std::pow(10.0, std::floor(std::log10(dRough)));
     double dStep = dPower * 10;
     for (const double dFactor : {1.0, 2.0, 5.0}) {

@@ -18,6 +18,10 @@ constexpr std::size_t AVERAGE_BEATS = 10;
 constexpr std::size_t PRESSURE_POINTS = 4000;  // about an hour of beats
 // A measured rate is taken once this much has arrived; before, nothing is detected.
 constexpr double FIRST_RATE_S = 1.0;
+// Measurements a second beyond any sensor's: the line carries 2,844 and --sample-rate takes up to
+// this. Faster is an adapter handing data over faster than it was measured; no beat is looked
+// for in it, and the detector's rings, two seconds long, are never sized for it.
+constexpr double MAX_RATE = 10000.0;
 constexpr std::size_t RING = std::size_t{1} << 15;
 
 }  // namespace
@@ -70,8 +74,8 @@ PulseEvents PulseAnalyzer::Impl::Push(double dArrival, std::uint16_t wPressure,
             detector->Restart();
     }
     if (!detector) {
-        const bool bReady = clock.IsFixed() ||
-                            (dArrival - dFirstArrival >= FIRST_RATE_S && clock.Rate() > 0);
+        const bool bReady = clock.IsFixed() || (dArrival - dFirstArrival >= FIRST_RATE_S &&
+                                                clock.Rate() > 0 && clock.Rate() <= MAX_RATE);
         if (!bReady)
             return events;
         detector = std::make_unique<SlopeSumDetector>(clock.Rate());
