@@ -12,6 +12,9 @@ constexpr int MAX_RECORD_SECONDS = 60;
 constexpr long MAX_SAMPLES_PER_RECORD = 2'000'000;
 // The CSV's times are whole milliseconds.
 constexpr double CSV_TIME_RESOLUTION_S = 0.001;
+// How well the lower edge of the arrivals is known at a stretch's ends: the CSV's millisecond,
+// and how late a busy machine reads even its promptest data.
+constexpr double EDGE_UNCERTAINTY_S = 0.003;
 // Rows the clock may still be judging: it has seen at most this many past a jump when it calls
 // it a gap.
 constexpr std::size_t JUDGE_ROWS = 4096;
@@ -132,8 +135,8 @@ EdfTimeAxis EdfTimeAxisBuilder::Finish() {
     if (m_nRows < 2 || !(dWeights > 0))
         return axis;
     const double dPeriod = dWeighted / dWeights;
-    // Each stretch's slope rests on arrivals known to the CSV's resolution at either end.
-    const double dUncertainty = 2 * CSV_TIME_RESOLUTION_S / (std::sqrt(dWeights) * dPeriod);
+    // Each stretch's slope rests on the lower edge at either end.
+    const double dUncertainty = 2 * EDGE_UNCERTAINTY_S / (std::sqrt(dWeights) * dPeriod);
     axis.dRate = 1.0 / dPeriod;
     // Each stretch's place on the sensor's clock, under its arrivals: what lies between two
     // is the time the sensor measured and nobody got.
