@@ -1,5 +1,6 @@
 // Recording against the sensor simulator: every valid reply it sent is in the CSV once and in
-// order, the EDF+ holds the same as biosig reads it, the CSV names the device opened and why it
+// order, the EDF+ holds the same as biosig reads it, a stall in the data leaves the EDF+ on the
+// sensor's clock with the beats where they were, the CSV names the device opened and why it
 // ended, a killed program leaves a CSV that still converts, a failing folder or disk costs the
 // recording but never the live view, and a recording replayed by the simulator comes back as
 // it was.
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "BeatsCsv.h"
 #include "BiosigReader.h"
 #include "CKorvellDlg.h"
 #include "CsvRecordReader.h"
@@ -26,6 +28,7 @@
 #include "DialogBuilder.h"
 #include "MessageBox.h"
 #include "SimProcess.h"
+#include "SimPulse.h"
 #include "Tick.h"
 #include "WaitFor.h"
 #include "resource.h"
@@ -226,30 +229,52 @@ TEST_F(RecordingTest, EveryValidReplyOnceInOrderInTheCsvAndTheEdf) {
     const BiosigRecording edf =
         ReadWithBiosig(QDir(m_strFolder).filePath(Recordings(m_strFolder, "edf").value(0)));
     ASSERT_TRUE(edf.bOk) << edf.strError.toStdString();
-    // The rate measured at the lower edge of the arrivals: the EDF+'s time axis ends where the
-    // CSV's does, but for how late the ends came in, a frame's hold at most.
-    const double dSpan = rec.rows.back().dTime - rec.rows.front().dTime;
-    EXPECT_NEAR((rows.size() - 1) / edf.dRate, dSpan, 0.02);
-    EXPECT_GT(edf.dRate, 2500);
     ASSERT_EQ(edf.channels.size(), 2u);
-    ASSERT_GE(edf.channels[0].size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        ASSERT_EQ(edf.channels[0][i], rows[i].nPressure) << i;
-        ASSERT_EQ(edf.channels[1][i], rows[i].nSample) << i;
-    }
-    // The mark of the padded last second and the beats aside, the annotations are the CSV's
-    // events.
+    EXPECT_GT(edf.dRate, 2500);
+    // A machine too busy to keep the line's pace holds the data back, and at the line rate it
+    // never catches up: that looks like a gap, and is filled like one, with the measurement
+    // before it repeated. Past the fills the EDF+ holds the CSV's measurements, all of them, in
+    // order, and no other sample.
+    double dFilled = 0;
+    double dPadding = 0;
     std::vector<BiosigEvent> annotations;
-    for (const BiosigEvent& ev : edf.events)
-        if (ev.strText != QStringLiteral("padding, not measured") &&
-            !ev.strText.startsWith(QStringLiteral("beat")))
+    for (const BiosigEvent& ev : edf.events) {
+        if (ev.strText == QStringLiteral("padding, not measured"))
+            dPadding = ev.dDuration;
+        if (ev.strText == QStringLiteral("padding, not measured") ||
+            ev.strText.startsWith(QStringLiteral("gap, not measured: ")))
+            dFilled += ev.dDuration;
+        else if (!ev.strText.startsWith(QStringLiteral("beat")))
             annotations.push_back(ev);
+    }
+    std::size_t nRow = 0;
+    long nRepeated = 0;
+    for (std::size_t k = 0; k < edf.channels[0].size(); ++k) {
+        const Measurement sample{edf.channels[0][k], edf.channels[1][k]};
+        if (nRow < rows.size() && sample == rows[nRow]) {
+            ++nRow;
+            continue;
+        }
+        ASSERT_GT(nRow, 0u) << "sample " << k;
+        ASSERT_TRUE(sample == rows[nRow - 1]) << "sample " << k << " is no measurement's";
+        ++nRepeated;
+    }
+    EXPECT_EQ(nRow, rows.size());
+    EXPECT_NEAR(nRepeated / edf.dRate, dFilled, 0.002) << "repeated only where marked";
+    // The EDF+'s time axis ends where the CSV's does, but for how late the ends came in.
+    const double dSpan = rec.rows.back().dTime - rec.rows.front().dTime;
+    EXPECT_NEAR((edf.channels[0].size() - 1) / edf.dRate - dPadding, dSpan, 0.05);
+    // The marks aside, the annotations are the CSV's events, on its time axis: counted from the
+    // first measurement on the sensor's steady clock, which the first row may have reached
+    // late, by the same time for every event. The exact placing is the record tests'.
     ASSERT_EQ(annotations.size(), rec.events.size());
+    const double dFirstLate = annotations[0].dPos - (rec.events[0].dTime - rec.rows.front().dTime);
+    EXPECT_GE(dFirstLate, -0.001);
     for (std::size_t i = 0; i < rec.events.size(); ++i) {
         EXPECT_EQ(annotations[i].strText.toStdString(), rec.events[i].strWhat);
-        // Counted from the first measurement on the sensor's steady clock, which the first row
-        // may have reached a frame's hold or two late; the exact placing is the record tests'.
-        EXPECT_NEAR(annotations[i].dPos, rec.events[i].dTime - rec.rows.front().dTime, 0.05);
+        EXPECT_NEAR(annotations[i].dPos - (rec.events[i].dTime - rec.rows.front().dTime),
+                    dFirstLate, 0.05)
+            << annotations[i].strText.toStdString();
     }
 }
 
@@ -278,6 +303,111 @@ TEST_F(RecordingTest, TheCsvNamesTheDeviceOpenedAndWhyItEnded) {
     EXPECT_TRUE(events.back().endsWith(QStringLiteral(" line lost")))
         << events.back().toStdString();
     EXPECT_EQ(Recordings(m_strFolder, "edf").size(), 1);
+}
+
+// A sensor at 250 a second whose data stops for 6 s and then goes on, as the simulator replays
+// a recording with a hole in it. The EDF+ stays at 250 Hz with the hole filled and marked,
+// every measurement at its own time on the sensor's clock, and each beat the analysis found
+// over the very sample it began at. The pressure of each measurement is its number, so the
+// EDF+ itself says where each one went.
+TEST_F(RecordingTest, ASixSecondStallLeavesTheEdfOnTheSensorsClock) {
+    constexpr double RATE = 250;
+    constexpr int BEFORE = 12 * 250;
+    constexpr int STALL = 6 * 250;
+    constexpr int AFTER = 12 * 250;
+    const QString fixture = m_tmp.filePath(QStringLiteral("stall.csv"));
+    std::vector<double> sensorTime;  // of each measurement sent, when the sensor measured it
+    {
+        SimPulseSettings settings;
+        settings.dSampleRate = RATE;
+        SimPulse pulse(settings);
+        CsvRecordWriter writer;
+        ASSERT_TRUE(writer.Open(fixture.toStdString(), {"Korvell 1.0.0.1", "COM1 /dev/ttyS0",
+                                                        "2026-12-14T09:45:12+00:00"}));
+        for (int n = 0; n < BEFORE + STALL + AFTER; ++n) {
+            const SimSample sample = pulse.Next();
+            if (n >= BEFORE && n < BEFORE + STALL)
+                continue;  // measured, never sent
+            writer.WriteRow(n / RATE, static_cast<std::uint16_t>(sensorTime.size()),
+                            sample.wSample);
+            sensorTime.push_back(n / RATE);
+        }
+        ASSERT_TRUE(writer.Close());
+    }
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--replay", fixture.toStdString()}));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow(m_strFolder));
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    ASSERT_EVENTUALLY(m_dlg->GetRecorder().RowCount() >= static_cast<long>(sensorTime.size()),
+                      60000);
+    QString csv;
+    ASSERT_NO_FATAL_FAILURE(StopAndTakeTheCsv(csv));
+    const BiosigRecording edf =
+        ReadWithBiosig(QDir(m_strFolder).filePath(Recordings(m_strFolder, "edf").value(0)));
+    ASSERT_TRUE(edf.bOk) << edf.strError.toStdString();
+    // The sensor's rate, as near as its arrivals tell it, not the rows over the whole time.
+    EXPECT_NEAR(edf.dRate, RATE, 0.1);
+
+    // Where each measurement went: fills repeat the measurement before them, so the first place
+    // a number is found is its own.
+    const double dTolerance = 1 / RATE + 0.001;  // a sample, and the CSV's millisecond
+    const std::vector<long>& number = edf.channels.at(0);
+    std::vector<long> position(sensorTime.size(), -1);
+    for (std::size_t k = number.size(); k-- > 0;)
+        if (number[k] >= 0 && number[k] < static_cast<long>(sensorTime.size()))
+            position[static_cast<std::size_t>(number[k])] = static_cast<long>(k);
+    for (std::size_t j = 0; j < sensorTime.size(); ++j) {
+        ASSERT_GE(position[j], 0) << "measurement " << j << " is missing";
+        ASSERT_NEAR(position[j] / RATE, sensorTime[j] - sensorTime[0], dTolerance)
+            << "measurement " << j;
+    }
+
+    // How late the data reached the CSV at best: the analysis's clock is that much behind the
+    // sensor's.
+    double dLate = 1e9;
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> cells = line.split(',');
+            if (line.startsWith('#') || cells.size() != 3 || cells[0] == "time_s")
+                continue;
+            dLate = std::min(dLate, cells[0].toDouble() - sensorTime.at(cells[1].toULong()));
+        }
+    }
+    struct Beat {
+        double dOnset;
+        bool bFlagged;
+    };
+    std::vector<Beat> beats;  // as a spreadsheet reads the beats file
+    for (const QByteArray& line :
+         ReadAll(QString::fromStdString(BeatsPathFor(csv.toStdString()))).split('\n')) {
+        const QList<QByteArray> cells = line.split(',');
+        if (line.startsWith('#') || cells.size() < 3 || cells[0] == "beat")
+            continue;
+        beats.push_back({cells[1].toDouble(), !cells.back().isEmpty()});
+    }
+    EXPECT_GE(beats.size(), 20u) << "beats over 24 s of a pulse at 72 a minute";
+    std::vector<BiosigEvent> gaps;
+    std::size_t nBeat = 0;
+    for (const BiosigEvent& ev : edf.events) {
+        if (ev.strText.startsWith(QStringLiteral("gap, not measured: "))) {
+            gaps.push_back(ev);
+            continue;
+        }
+        if (ev.strText != QStringLiteral("beat") && ev.strText != QStringLiteral("beat?"))
+            continue;
+        ASSERT_LT(nBeat, beats.size()) << "more beats in the EDF+ than in the beats file";
+        const Beat& beat = beats[nBeat++];
+        EXPECT_EQ(ev.strText == QStringLiteral("beat?"), beat.bFlagged) << "beat " << nBeat;
+        const long nUnder = number.at(static_cast<std::size_t>(std::lround(ev.dPos * RATE)));
+        EXPECT_NEAR(sensorTime.at(static_cast<std::size_t>(nUnder)), beat.dOnset - dLate,
+                    dTolerance)
+            << "beat " << nBeat << " at " << ev.dPos << " s";
+    }
+    EXPECT_EQ(nBeat, beats.size());
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_NEAR(gaps[0].dDuration, STALL / RATE, dTolerance);
+    EXPECT_NEAR(gaps[0].dPos, BEFORE / RATE, dTolerance);
 }
 
 TEST_F(RecordingTest, AKilledProgramLeavesACsvThatStillConverts) {
@@ -389,6 +519,36 @@ TEST_F(RecordingTest, AReplayedRecordingComesBackAsItWas) {
         PlainCsvRows(QDir(m_strFolder).filePath(Recordings(m_strFolder, "csv").value(0)));
     ASSERT_EQ(received.size(), recorded.size());
     EXPECT_TRUE(received == recorded);
+}
+
+// The beats a live observation records are the ones korvell --analyse finds in its CSV: one
+// analysis, fed the same measurements at the times the CSV carries, whatever the rhythm.
+TEST_F(RecordingTest, TheLiveBeatsAreTheOnesAnalyseFindsInTheCsv) {
+    ASSERT_NO_FATAL_FAILURE(StartSim({"--heart-rate", "90", "--rhythm", "irregular"}));
+    ASSERT_NO_FATAL_FAILURE(CreateWindow(m_strFolder));
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart());
+    ASSERT_EVENTUALLY(m_dlg->GetRecorder().RowCount() >= 20 * 250, 60000);
+    QString csv;
+    ASSERT_NO_FATAL_FAILURE(StopAndTakeTheCsv(csv));
+    const QByteArray live = ReadAll(QString::fromStdString(BeatsPathFor(csv.toStdString())));
+
+    const QString copy = m_tmp.filePath(QStringLiteral("copy.csv"));
+    ASSERT_TRUE(QFile::copy(csv, copy));
+    QProcess analyse;
+    analyse.start(QStringLiteral(KORVELL_PROGRAM), {QStringLiteral("--analyse"), copy});
+    ASSERT_TRUE(analyse.waitForFinished(WAIT_MS));
+    ASSERT_EQ(analyse.exitCode(), 0) << analyse.readAllStandardError().toStdString();
+    const QByteArray file = ReadAll(m_tmp.filePath(QStringLiteral("copy-beats.csv")));
+
+    const QList<QByteArray> liveLines = live.split('\n');
+    const QList<QByteArray> fileLines = file.split('\n');
+    long nRows = 0;
+    for (const QByteArray& line : liveLines)
+        nRows += line.isEmpty() || line.startsWith('#') ? 0 : 1;
+    EXPECT_GE(nRows, 20) << "the column line and the beats of 20 s at 90 a minute";
+    ASSERT_EQ(liveLines.size(), fileLines.size());
+    for (qsizetype i = 0; i < liveLines.size(); ++i)
+        EXPECT_EQ(liveLines[i].toStdString(), fileLines[i].toStdString()) << "line " << i + 1;
 }
 
 }  // namespace
