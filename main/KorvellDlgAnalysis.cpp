@@ -25,6 +25,8 @@ const QString KEY_GEOMETRY = QStringLiteral("analysis/geometry");
 
 // About 80 MB of samples for a report: nine hours at 250 a second, an hour at the line rate.
 constexpr std::size_t REPORT_SAMPLES_MOST = std::size_t{8} << 20;
+// The fastest sensor rate --sample-rate takes; the line carries 2,844 a second.
+constexpr double REPORT_RATE_MOST = 10000.0;
 
 // Beside the main window, to its right or else to its left, where the screen has room; else
 // as far right as it fits.
@@ -101,7 +103,9 @@ void CKorvellDlg::AnalyseMeasurement(double dTime, WORD wPressure, WORD wSample)
     if (events.beat)
         m_recorder.AddBeat(*events.beat, m_pAnalyzer->Clock());
     // A report keeps every sample; past some hours it covers the observation's first ones.
-    if (m_reportCollector.SampleCount() < REPORT_SAMPLES_MOST)
+    // Data arriving faster than any sensor measures (a flooding adapter) is no pulse to report.
+    if (m_reportCollector.SampleCount() < REPORT_SAMPLES_MOST &&
+        m_pAnalyzer->Clock().Rate() <= REPORT_RATE_MOST)
         m_reportCollector.Add(dTime, wSample, events);
     m_bAnalysisChanged = true;
 }
