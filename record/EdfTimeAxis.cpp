@@ -15,6 +15,15 @@ constexpr double CSV_TIME_RESOLUTION_S = 0.001;
 // How well the lower edge of the arrivals is known at a stretch's ends: the CSV's millisecond,
 // and how late a busy machine reads even its promptest data.
 constexpr double EDGE_UNCERTAINTY_S = 0.003;
+// The clock sees a gap only after data that follows it, and a busy machine can make it start
+// looking early or late: the jump itself is sought this many rows either side.
+constexpr long long LOCATE_ROWS = 1024;
+// Stretches whose slope lies further than this from the middle one's were cut short by a jump
+// and tell nothing of the sensor's pace.
+constexpr double SLOPE_BAND = 0.01;
+// The least the data may lose to count as a gap: as the clock of the pulse analysis judges it.
+constexpr double GAP_MIN_S = 0.06;
+constexpr double GAP_MIN_PERIODS = 8;
 // Rows the clock may still be judging: it has seen at most this many past a jump when it calls
 // it a gap.
 constexpr std::size_t JUDGE_ROWS = 4096;
@@ -82,6 +91,10 @@ bool LowerHull::EdgeAt(double dX, double& dSlope) const {
     return true;
 }
 
+void LowerHull::Append(const LowerHull& other) {
+    for (const Point& p : other.m_points) Add(p.dX, p.dY);
+}
+
 double LowerHull::OffsetUnder(double dSlope) const {
     double dOffset = std::numeric_limits<double>::infinity();
     for (const Point& p : m_points) dOffset = std::min(dOffset, p.dY - p.dX * dSlope);
@@ -92,23 +105,122 @@ void EdfTimeAxisBuilder::AddRow(double dTime) {
     if (m_nRows == 0)
         m_dFirst = dTime;
     m_waiting.emplace_back(m_nRows++, dTime);
-    if (const std::optional<ClockGap> gap = m_clock.Push(dTime))
-        m_gapRows.push_back(gap->nIndex);
+    if (const std::optional<ClockGap> gap = m_clock.Push(dTime)) {
+        const long long nRow = LocateJump(gap->nIndex);
+        if (m_gapRows.empty() || nRow > m_gapRows.back())
+            m_gapRows.push_back(nRow);
+    }
     if (m_waiting.size() > JUDGE_ROWS) {
         Settle(m_waiting.front().first, m_waiting.front().second);
         m_waiting.pop_front();
     }
 }
 
+// Where the data lost its time: the longest wait between two arrivals near where the clock saw
+// the jump begin. Measurements the sensor made and nobody got leave a wait as long as they
+// took, whatever else came late around them.
+long long EdfTimeAxisBuilder::LocateJump(long long nIndex) const {
+    long long nJump = nIndex;
+    double dLongest = -1;
+    for (std::size_t k = 1; k < m_waiting.size(); ++k) {
+        const long long nRow = m_waiting[k].first;
+        if (nRow < nIndex - LOCATE_ROWS || nRow > nIndex + LOCATE_ROWS)
+            continue;
+        const double dWait = m_waiting[k].second - m_waiting[k - 1].second;
+        if (dWait > dLongest) {
+            dLongest = dWait;
+            nJump = nRow;
+        }
+    }
+    return nJump;
+}
+
 void EdfTimeAxisBuilder::Settle(long long nRow, double dTime) {
     bool bNewStretch = m_stretches.empty();
     for (; m_nGapsSettled < m_gapRows.size() && m_gapRows[m_nGapsSettled] <= nRow; ++m_nGapsSettled)
         bNewStretch = true;
-    if (bNewStretch)
+    if (bNewStretch) {
         m_stretches.emplace_back();
+        m_stretches.back().nFirst = nRow;
+    }
     // Relative to the first row: a day's seconds to the millisecond stay exact in a double.
     m_stretches.back().hull.Add(static_cast<double>(nRow), dTime - m_dFirst);
     ++m_stretches.back().nRows;
+}
+
+double EdfTimeAxisBuilder::Stretch::MiddleSlope() const {
+    double dSlope = 0;
+    return hull.EdgeAt(static_cast<double>(nFirst) + (nRows - 1) / 2.0, dSlope) && dSlope > 0
+               ? dSlope
+               : 0;
+}
+
+// Lost data only ever puts the stretches after it later, so no stretch lies later than one
+// that follows it: one that came late as a whole (read by a machine too busy to keep up) is
+// held to those after it.
+std::vector<double> EdfTimeAxisBuilder::Offsets(const std::vector<Stretch>& stretches,
+                                                double dPeriod) {
+    std::vector<double> offsets;
+    for (const Stretch& stretch : stretches) offsets.push_back(stretch.hull.OffsetUnder(dPeriod));
+    for (std::size_t k = offsets.size(); k-- > 1;)
+        offsets[k - 1] = std::min(offsets[k - 1], offsets[k]);
+    return offsets;
+}
+
+// The clock calls a gap where data stays late at the sensor's pace, which a busy machine's
+// reads can do for a while too; over whole stretches it shows whether anything was lost.
+std::vector<EdfTimeAxisBuilder::Stretch> EdfTimeAxisBuilder::Joined(
+    const std::vector<Stretch>& stretches, double dPeriod) {
+    const std::vector<double> offsets = Offsets(stretches, dPeriod);
+    const double dGapMin = std::max(GAP_MIN_S, GAP_MIN_PERIODS * dPeriod);
+    std::vector<Stretch> joined;
+    double dJoinedOffset = 0;
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        if (!joined.empty() && offsets[k] - dJoinedOffset < dGapMin) {
+            joined.back().hull.Append(stretches[k].hull);
+            joined.back().nRows += stretches[k].nRows;
+            continue;
+        }
+        joined.push_back(stretches[k]);
+        dJoinedOffset = offsets[k];
+    }
+    return joined;
+}
+
+double EdfTimeAxisBuilder::MedianPeriod(const std::vector<Stretch>& stretches) {
+    std::vector<std::pair<double, long long>> slopes;
+    long long nRows = 0;
+    for (const Stretch& stretch : stretches) {
+        if (const double dSlope = stretch.MiddleSlope(); dSlope > 0) {
+            slopes.emplace_back(dSlope, stretch.nRows);
+            nRows += stretch.nRows;
+        }
+    }
+    std::sort(slopes.begin(), slopes.end());
+    long long nBelow = 0;
+    for (const auto& [dSlope, nStretchRows] : slopes) {
+        nBelow += nStretchRows;
+        if (2 * nBelow >= nRows)
+            return dSlope;
+    }
+    return 0;
+}
+
+// The period from the stretches where the data flowed, each the more trusted the longer it
+// is: the error of a slope falls with the square of its length. 0 when none has one.
+double EdfTimeAxisBuilder::WeightedPeriod(const std::vector<Stretch>& stretches, double& dWeights) {
+    const double dMedian = MedianPeriod(stretches);
+    double dWeighted = 0;
+    dWeights = 0;
+    for (const Stretch& stretch : stretches) {
+        if (const double dSlope = stretch.MiddleSlope();
+            dSlope > 0 && std::fabs(dSlope / dMedian - 1) <= SLOPE_BAND) {
+            const double dWeight = static_cast<double>(stretch.nRows) * stretch.nRows;
+            dWeighted += dWeight * dSlope;
+            dWeights += dWeight;
+        }
+    }
+    return dWeights > 0 ? dWeighted / dWeights : 0;
 }
 
 EdfTimeAxis EdfTimeAxisBuilder::Finish() {
@@ -117,46 +229,38 @@ EdfTimeAxis EdfTimeAxisBuilder::Finish() {
     EdfTimeAxis axis;
     axis.nRows = m_nRows;
     axis.dOrigin = m_dFirst;
-    // The period from the stretches where the data flowed, each the more trusted the longer
-    // it is: the error of a slope falls with the square of its length.
-    double dWeighted = 0;
-    double dWeights = 0;
-    long long nFirst = 0;
-    for (const Stretch& stretch : m_stretches) {
-        double dSlope = 0;
-        const double dMiddle = static_cast<double>(nFirst) + (stretch.nRows - 1) / 2.0;
-        if (stretch.hull.EdgeAt(dMiddle, dSlope) && dSlope > 0) {
-            const double dWeight = static_cast<double>(stretch.nRows) * stretch.nRows;
-            dWeighted += dWeight * dSlope;
-            dWeights += dWeight;
-        }
-        nFirst += stretch.nRows;
-    }
-    if (m_nRows < 2 || !(dWeights > 0))
+    if (m_nRows < 2)
         return axis;
-    const double dPeriod = dWeighted / dWeights;
+    // A first period, the stretches' middle one by their rows, to tell the gaps the clock
+    // called from jumps that lost nothing: a stretch cut short by such a jump may have a slope
+    // far off, never most of the rows. Then again with the period the joined stretches give.
+    double dPeriod = MedianPeriod(m_stretches);
+    std::vector<Stretch> stretches = m_stretches;
+    double dWeights = 0;
+    for (int nRound = 0; nRound < 2 && dPeriod > 0; ++nRound) {
+        stretches = Joined(m_stretches, dPeriod);
+        dPeriod = WeightedPeriod(stretches, dWeights);
+    }
+    if (!(dPeriod > 0))
+        return axis;
     // Each stretch's slope rests on the lower edge at either end.
     const double dUncertainty = 2 * EDGE_UNCERTAINTY_S / (std::sqrt(dWeights) * dPeriod);
     axis.dRate = 1.0 / dPeriod;
     // Each stretch's place on the sensor's clock, under its arrivals: what lies between two
     // is the time the sensor measured and nobody got.
-    const double dOffset0 = m_stretches.front().hull.OffsetUnder(dPeriod);
-    axis.dOrigin = m_dFirst + dOffset0;
-    std::vector<double> lost;
-    for (const Stretch& stretch : m_stretches)
-        lost.push_back(
-            std::max(0.0, std::round((stretch.hull.OffsetUnder(dPeriod) - dOffset0) / dPeriod)));
-    const double dLostAll = *std::max_element(lost.begin(), lost.end());
+    const std::vector<double> offsets = Offsets(stretches, dPeriod);
+    axis.dOrigin = m_dFirst + offsets.front();
+    const double dLostAll = std::round((offsets.back() - offsets.front()) / dPeriod);
     ChooseRecord(axis, (static_cast<double>(m_nRows - 1) + dLostAll) * dPeriod, dUncertainty);
+    // Rounded as a running sum, so that the roundings of many gaps do not add up.
     const double dScale = axis.EdfRate() / axis.dRate;
     long long nFilled = 0;
-    nFirst = 0;
-    for (std::size_t k = 0; k < m_stretches.size(); ++k) {
-        const long long nTotal = std::llround(lost[k] * dScale);
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        const double dLost = std::round((offsets[k] - offsets.front()) / dPeriod);
+        const long long nTotal = std::llround(dLost * dScale);
         if (nTotal > nFilled)
-            axis.fills.push_back({nFirst, nTotal - nFilled});
+            axis.fills.push_back({stretches[k].nFirst, nTotal - nFilled});
         nFilled = std::max(nFilled, nTotal);
-        nFirst += m_stretches[k].nRows;
     }
     return axis;
 }

@@ -42,7 +42,8 @@ struct EdfTimeAxis {
 class LowerHull {
 public:
     void Add(double dX, double dY);
-    bool IsEmpty() const { return m_points.empty(); }
+    // The points of other, which all lie to the right of these.
+    void Append(const LowerHull& other);
     // False with fewer than two points apart in x.
     bool EdgeAt(double dX, double& dSlope) const;
     // The lowest line of slope dSlope that no point lies under: its value at x = 0.
@@ -65,6 +66,7 @@ public:
     EdfTimeAxis Finish();
 
 private:
+    long long LocateJump(long long nIndex) const;
     void Settle(long long nRow, double dTime);
 
     // The clock of the pulse analysis, so that a gap here is a gap there.
@@ -76,9 +78,17 @@ private:
     // A stretch of rows between gaps, as arrival against row number: a late arrival lies above
     // the sensor's clock, never under it, so the hull's lower edge is that clock.
     struct Stretch {
+        long long nFirst = 0;
         long long nRows = 0;
         LowerHull hull;
+        double MiddleSlope() const;
     };
+    // Each stretch's place under its arrivals at the slope dPeriod.
+    static std::vector<double> Offsets(const std::vector<Stretch>& stretches, double dPeriod);
+    // Joins the stretches across jumps where nothing was lost.
+    static std::vector<Stretch> Joined(const std::vector<Stretch>& stretches, double dPeriod);
+    static double WeightedPeriod(const std::vector<Stretch>& stretches, double& dWeights);
+    static double MedianPeriod(const std::vector<Stretch>& stretches);
     std::vector<Stretch> m_stretches;
     std::size_t m_nGapsSettled = 0;
     long long m_nRows = 0;

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <iterator>
 #include <map>
 
 #include "BeatsCsv.h"
@@ -117,10 +119,17 @@ TEST(EdfExportTest, NoFileWithoutARate) {
 
 // A sensor measuring at a steady rate whose measurements reach the program late and in lumps,
 // as a reader held until the next frame sees them, and not at all while the line stalls.
-struct Stall {
-    double dAt;       // sensor time it begins
-    double dSeconds;  // how long
-    bool bLost;       // the measurements of the stall never came; else they came in a burst
+// How the data of a stretch reaches the program.
+enum class Stall {
+    LOST,     // the line stalls: what the sensor measured then never comes
+    BURST,    // an adapter holds it back, then hands it all over at once
+    STARVED,  // the program, starved of processor time, reads nothing, then catches up slowly
+};
+
+struct Stretch {
+    double dAt;  // sensor time it begins
+    double dSeconds;
+    Stall kind;
 };
 
 struct AxisCase {
@@ -128,7 +137,7 @@ struct AxisCase {
     double dRate;
     double dSeconds;
     double dHold;  // reads held until the next frame of a screen this long; 0: each on time
-    std::vector<Stall> stalls;
+    std::vector<Stretch> stalls;
     double dEdfRate;  // as biosig reads the file's
 };
 
@@ -150,13 +159,16 @@ std::vector<SensorRow> SensorRows(const AxisCase& c) {
         if (c.dHold > 0)
             dArrival = std::ceil(dArrival / c.dHold) * c.dHold;
         bool bLost = false;
-        for (const Stall& stall : c.stalls) {
-            const double dEnd = 3.0 + stall.dAt + stall.dSeconds;
-            if (dClock >= 3.0 + stall.dAt && dClock < dEnd) {
-                bLost = stall.bLost;
-                // Held back: all of it comes at once when the line moves again.
+        for (const Stretch& stall : c.stalls) {
+            const double dStart = 3.0 + stall.dAt;
+            const double dEnd = dStart + stall.dSeconds;
+            if (stall.kind == Stall::STARVED && dClock >= dStart)
+                dArrival = std::max(dArrival, dEnd + (dClock - dStart) / 1.5);
+            if (dClock < dStart || dClock >= dEnd)
+                continue;
+            bLost = stall.kind == Stall::LOST;
+            if (stall.kind == Stall::BURST)
                 dArrival = std::max(dArrival, dEnd + (dClock - dEnd) * 0.001);
-            }
         }
         if (!bLost)
             rows.push_back({dClock, dArrival});
@@ -221,11 +233,15 @@ TEST_P(EdfTimeAxisTest, EachSampleAndBeatStaysAtItsCsvTime) {
             << "row " << i;
     }
 
-    int nGaps = 0;
+    std::vector<Stretch> lost;
+    std::copy_if(c.stalls.begin(), c.stalls.end(), std::back_inserter(lost),
+                 [](const Stretch& s) { return s.kind == Stall::LOST; });
+    std::size_t nGaps = 0;
     int nBeats = 0;
     for (const BiosigEvent& ev : got.events) {
         if (ev.strText.startsWith(QStringLiteral("gap, not measured: "))) {
-            const Stall& stall = c.stalls.at(static_cast<std::size_t>(nGaps++));
+            ASSERT_LT(nGaps, lost.size()) << "a gap where nothing was lost at " << ev.dPos << " s";
+            const Stretch& stall = lost[nGaps++];
             EXPECT_NEAR(ev.dDuration, stall.dSeconds, dTolerance) << ev.strText.toStdString();
             EXPECT_NEAR(ev.dPos, stall.dAt, dTolerance);
             EXPECT_TRUE(ev.strText.endsWith(QStringLiteral(" s"))) << ev.strText.toStdString();
@@ -245,21 +261,26 @@ TEST_P(EdfTimeAxisTest, EachSampleAndBeatStaysAtItsCsvTime) {
             EXPECT_NEAR(ev.dPos, rec.events[0].dTime - sensor[0].dClock, dTolerance);
         }
     }
-    EXPECT_EQ(nGaps, std::count_if(c.stalls.begin(), c.stalls.end(),
-                                   [](const Stall& s) { return s.bLost; }));
+    EXPECT_EQ(nGaps, lost.size());
     EXPECT_EQ(nBeats, static_cast<int>(beatRows.size()));
     EXPECT_EQ(result.nBeats, nBeats);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EdfTimeAxisTest,
-    ::testing::Values(AxisCase{"Steady", 250, 20, 1.0 / 60, {}, 250},
-                      AxisCase{"SixSecondStall", 250, 30, 1.0 / 60, {{12, 6, true}}, 250},
-                      AxisCase{"TwoStalls", 250, 40, 1.0 / 60, {{8, 2, true}, {20, 6, true}}, 250},
-                      AxisCase{"HeldBackThenBurst", 250, 30, 1.0 / 60, {{12, 6, false}}, 250},
-                      AxisCase{
-                          "RateBetweenWholeHertz", 250.4, 60, 1.0 / 60, {{20, 6, true}}, 250.4},
-                      AxisCase{"LineRate", 2844, 15, 1.0 / 60, {{6, 3, true}}, 2844}),
+    ::testing::Values(
+        AxisCase{"Steady", 250, 20, 1.0 / 60, {}, 250},
+        AxisCase{"SixSecondStall", 250, 30, 1.0 / 60, {{12, 6, Stall::LOST}}, 250},
+        AxisCase{"TwoStalls", 250, 40, 1.0 / 60, {{8, 2, Stall::LOST}, {20, 6, Stall::LOST}}, 250},
+        AxisCase{"HeldBackThenBurst", 250, 30, 1.0 / 60, {{12, 6, Stall::BURST}}, 250},
+        AxisCase{"StarvedReaderThenAStall",
+                 250,
+                 30,
+                 1.0 / 60,
+                 {{2, 1.2, Stall::STARVED}, {12, 6, Stall::LOST}},
+                 250},
+        AxisCase{"RateBetweenWholeHertz", 250.4, 60, 1.0 / 60, {{20, 6, Stall::LOST}}, 250.4},
+        AxisCase{"LineRate", 2844, 15, 1.0 / 60, {{6, 3, Stall::LOST}}, 2844}),
     [](const ::testing::TestParamInfo<AxisCase>& info) { return info.param.name; });
 
 // The header's 80-character recording field names the measured rate whole, at every rate from
