@@ -22,11 +22,9 @@ namespace {
 
 // On X11 the toolkit hands the window's pixels to the server through shared memory by default,
 // and then, before painting again over pixels it handed over, waits a round trip for the
-// server to have read them: once per waveform frame, where the waveform goes through the
-// toolkit (a scaled screen, a display whose pixels are not 32-bit words, or
-// KORVELL_DIRECT_SURFACE=0), since each frame paints over the last one's newest columns. Sent
-// over the connection instead, a frame's strip costs a write and no wait. KORVELL_MITSHM=1
-// keeps shared memory.
+// server to have read them: once per waveform frame, since each frame paints over the last
+// one's newest columns. Sent over the connection instead, a frame's strip costs a write and no
+// wait. KORVELL_MITSHM=1 keeps shared memory.
 void UseSocketImageTransfer() {
     if (qEnvironmentVariable("KORVELL_MITSHM") != QLatin1String("1"))
         qputenv("QT_XCB_NO_MITSHM", "1");

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <climits>
+#include <numeric>
 
 #include "DialogBuilder.h"
 #include "WaveMapping.h"
@@ -31,7 +32,6 @@ bool CWaveView::Create(QWidget* pParent, const QRect& rect, int nID) {
     // Registered like a template's controls, so the parent finds the view by its ID.
     SetDlgCtrlID(this, nID);
     m_bWindow = true;
-    DirectSurface::Prepare(*this);
     // A hidden widget receives its resize event only when first shown; the store must
     // be sized now, before the first sample can arrive.
     OnSize();
@@ -46,7 +46,7 @@ void CWaveView::DestroyWindow() {
     m_repaintTimer.stop();
     m_bRepaintDue = false;
     m_rcDeferred = QRect();
-    m_pSurface.reset();
+    m_nUnshown = 0;
     setParent(nullptr);
 }
 
@@ -74,15 +74,47 @@ void CWaveView::OnSize() {
 
 void CWaveView::AddSample(WORD wSample) {
     m_bAddingSample = true;
-    if (!m_store.IsScrollMode())
+    if (m_store.IsScrollMode())
+        KeepDroppedSample();
+    else
         InvalidateNewestLine();
     m_store.AddSample(wSample, ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
     m_bAddingSample = false;
     if (m_bWindow)
         m_marks.Stored(m_store.GetCount() - 1);
-    // Saturates: a view left unpainted for days must not wrap round to a count it may move by.
-    if (m_nAddedSinceShown < WAVE_MAX_SAMPLES)
-        ++m_nAddedSinceShown;
+}
+
+void CWaveView::KeepDroppedSample() {
+    const WaveTraceRuns runs = m_store.GetTraceRuns();
+    // Only a full store drops its oldest sample for a new one, and only paced frames show a
+    // store as it was.
+    if (!m_bWindow || m_repaintInterval.count() <= 0 || runs.Points() < m_store.GetCapacity())
+        return;
+    if (m_nUnshown >= WAVE_MAX_SAMPLES) {
+        // More samples than the ring keeps came without a frame: the window shows the store as
+        // it is from the next paint on, and the next frame paints it whole.
+        m_nUnshown = 0;
+        m_shown.bKnown = false;
+        return;
+    }
+    m_wDropped[static_cast<std::size_t>(m_nDropped)] = m_store.GetSample(runs.IndexAt(0));
+    m_nDropped = (m_nDropped + 1) % WAVE_MAX_SAMPLES;
+    ++m_nUnshown;
+}
+
+int CWaveView::ShownSlot(const WaveTraceRuns& runs, int x) const {
+    return x >= m_nUnshown ? runs.IndexAt(x - m_nUnshown) : -1;
+}
+
+WORD CWaveView::ShownSample(const WaveTraceRuns& runs, int x) const {
+    const int nSlot = ShownSlot(runs, x);
+    if (nSlot >= 0)
+        return m_store.GetSample(nSlot);
+    // The sample m_nUnshown - x before the oldest the store holds; the latest dropped is one.
+    int i = m_nDropped - (m_nUnshown - x);
+    if (i < 0)
+        i += WAVE_MAX_SAMPLES;
+    return m_wDropped[static_cast<std::size_t>(i)];
 }
 
 void CWaveView::InvalidateNewestLine() {
@@ -102,6 +134,7 @@ void CWaveView::InvalidateNewestLine() {
 
 void CWaveView::RecalcCapacity() {
     m_shown.bKnown = false;
+    m_nUnshown = 0;
     const WaveTraceRuns before = m_store.GetTraceRuns();
     m_store.RecalcCapacity(m_rcClient, m_sizeWindowExt, m_sizeViewportExt);
     m_marks.Repack(before, m_store.GetCount());
@@ -109,6 +142,7 @@ void CWaveView::RecalcCapacity() {
 
 void CWaveView::InvalidateAll() {
     m_shown.bKnown = false;
+    m_nUnshown = 0;
     update();
 }
 
@@ -127,13 +161,15 @@ void CWaveView::InvalidateRect(const WaveRect* pRect, bool /*bErase*/) {
         update(rc);
         return;
     }
-    if (m_bRepaintDue) {
-        m_rcDeferred |= rc;
-        return;
-    }
+    DeferRepaint(rc);
+}
+
+void CWaveView::DeferRepaint(const QRect& rc) {
     // update() alone merges requests only until the event loop next turns, and a serial
     // port read turns it up to a thousand times a second.
     m_rcDeferred |= rc;
+    if (m_bRepaintDue)
+        return;
     // The platform tick, so tests can drive the pacing with a tick source of their own.
     const qint64 nSinceMs = static_cast<DWORD>(GetTickCount() - m_dwLastPaint);
     const qint64 nWaitMs = m_bPainted ? m_repaintInterval.count() - nSinceMs : 0;
@@ -185,15 +221,20 @@ void CWaveView::RepaintDeferred() {
     m_bFramePainted = false;
     repaint(rgnPart.isEmpty() ? QRegion(m_rcDeferred) : rgnPart);
     m_bInFrame = false;
-    // The window now shows the whole store as it is: the frame the next one may build on.
+    m_bFrameMoves = false;
+    m_rcDeferred = QRect();
+    // The window now shows the whole store as it is, but for the samples held back: the frame
+    // the next one may build on.
     if (bWhole && m_bFramePainted) {
         m_shown = CurrentFrame();
         m_rcShownRows = rcRows;
-        m_nAddedSinceShown = 0;
     } else {
         m_shown.bKnown = false;
+        m_nUnshown = 0;
     }
-    m_rcDeferred = QRect();
+    // What was held back is shown by the next frame, whether more samples come or not.
+    if (m_nUnshown > 0)
+        DeferRepaint(rect());
 }
 
 bool CWaveView::ShownFrame::operator==(const ShownFrame& other) const {
@@ -219,26 +260,31 @@ QRegion CWaveView::MoveShownFrame() {
     // move, inside the edges painted again; pixels to spare beyond them.
     static constexpr int EDGE_POINTS = 3;
     static constexpr int EDGE_PIXELS = 3;
+    const int nUnshown = m_nUnshown;
+    // Unless the frame moves, it shows every sample.
+    m_nUnshown = 0;
     const ShownFrame now = CurrentFrame();
-    const int k = m_nAddedSinceShown;
     if (!m_shown.bKnown || !(now == m_shown) || !now.bScroll || now.nPoints != now.nCapacity ||
-        k <= 0 || k + EDGE_POINTS >= now.nPoints || m_sizeWindowExt.cx <= 0 ||
-        m_sizeViewportExt.cx <= 0)
+        m_sizeWindowExt.cx <= 0 || m_sizeViewportExt.cx <= 0)
         return QRegion();
-    // Every point moves by the same number of pixels only when k samples span whole pixels.
-    const qint64 nSpan = static_cast<qint64>(k) * m_sizeViewportExt.cx;
-    if (nSpan % m_sizeWindowExt.cx != 0)
+    // Every point moves by the same number of pixels only when the samples it moves by span
+    // whole pixels: a multiple of nStep samples (5 at X zoom 60). A paced frame holds back the
+    // rest for the next one.
+    const int nStep = m_sizeWindowExt.cx / std::gcd(m_sizeWindowExt.cx, m_sizeViewportExt.cx);
+    const int nHeld = m_repaintInterval.count() > 0 ? nUnshown % nStep : 0;
+    const int k = nUnshown - nHeld;
+    if (k <= 0 || k % nStep != 0 || k + EDGE_POINTS >= now.nPoints)
         return QRegion();
-    const int dx = static_cast<int>(nSpan / m_sizeWindowExt.cx);
+    const int dx =
+        static_cast<int>(static_cast<qint64>(k) * m_sizeViewportExt.cx / m_sizeWindowExt.cx);
     const WaveMapping mapping = PrepareMapping(ClientRect(), m_sizeWindowExt, m_sizeViewportExt);
     const int nLeftWidth = mapping.LPtoDPX(EDGE_POINTS) + EDGE_PIXELS;
     const int nRightStart = mapping.LPtoDPX(now.nPoints - 1 - k - EDGE_POINTS) - EDGE_PIXELS;
     if (dx <= 0 || nLeftWidth + width() - nRightStart >= width() / 2)
         return QRegion();
-    if (m_pSurface == nullptr)
-        scroll(-dx, 0);
-    else if (!m_pSurface->Scroll(-dx, 0))
-        return QRegion();
+    m_nUnshown = nHeld;
+    m_bFrameMoves = true;
+    scroll(-dx, 0);
     return QRegion(0, 0, nLeftWidth, height()) +
            QRegion(nRightStart, 0, width() - nRightStart, height());
 }
@@ -248,7 +294,7 @@ std::pair<int, int> CWaveView::PointRows(const WaveMapping& mapping, const WaveT
     int nTop = INT_MAX;
     int nBottom = INT_MIN;
     for (int i = iFirst; i <= iLast; ++i) {
-        const int y = mapping.LPtoDPY(m_store.GetSample(runs.IndexAt(i)));
+        const int y = mapping.LPtoDPY(ShownSample(runs, i));
         nTop = std::min(nTop, y);
         nBottom = std::max(nBottom, y);
     }

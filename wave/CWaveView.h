@@ -7,12 +7,12 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "DirectSurface.h"
 #include "Tick.h"
 #include "WaveMarks.h"
 #include "WaveStore.h"
@@ -87,6 +87,14 @@ public:
     WaveSize GetViewportExt() const { return m_sizeViewportExt; }
     bool IsZoomX() const { return m_bZoomX; }
     bool IsZoomY() const { return m_bZoomY; }
+    // How many of the newest samples the store holds the window does not show yet. A scrolling
+    // frame moves what it shows by whole pixels only, so it holds back the newest samples that
+    // do not yet make one (at most 4 at the default zoom) for the next frame, which shows
+    // them; until then every paint shows what that frame showed.
+    int GetUnshownCount() const { return m_nUnshown; }
+    // Whether the latest paint was a scrolling frame that moved the pixels already shown and
+    // painted only the edges that differ.
+    bool LastPaintMoved() const { return m_bLastPaintMoved; }
 
 signals:
     // A paced repaint is about to be painted and flushed: whatever else of the window is
@@ -98,9 +106,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
-    // None: on X11 the view paints into a surface of its own (DirectSurface), and the
-    // toolkit asks for an engine only of a widget that paints on screen.
-    QPaintEngine* paintEngine() const override { return nullptr; }
     void resizeEvent(QResizeEvent* pEvent) override;
     void mouseReleaseEvent(QMouseEvent* pEvent) override;
 
@@ -111,15 +116,22 @@ private:
     void OnRButtonUp();
     void DrawTrace(QPainter& dc, const QRect& rcClip);
     void DrawMarks(QPainter& dc, const QRect& rcClip);
-    // The image to paint the window's pixels into when the view paints on screen itself; null,
-    // and a repaint through the backing store asked for, when it cannot.
-    QImage* BeginDirectPaint();
+    // The store slot of point x of the trace the window shows, or -1 for a sample the store
+    // has dropped since the frame that shows it.
+    int ShownSlot(const WaveTraceRuns& runs, int x) const;
+    // The value at point x of the trace the window shows.
+    WORD ShownSample(const WaveTraceRuns& runs, int x) const;
+    // Before a sample is added in scrolling mode: keeps the one a full store is about to drop,
+    // as long as the window may still show it.
+    void KeepDroppedSample();
     // The topmost and bottommost row of trace points iFirst to iLast.
-    std::pair<int, int> PointRows(const WaveMapping& mapping, const WaveTraceRuns& runs,
-                                  int iFirst, int iLast) const;
+    std::pair<int, int> PointRows(const WaveMapping& mapping, const WaveTraceRuns& runs, int iFirst,
+                                  int iLast) const;
     // The run of trace points whose lines can reach columns nLeft to nRight.
     std::pair<int, int> PointsAcross(const WaveMapping& mapping, int nPoints, int nLeft,
                                      int nRight) const;
+    // Merges rc into the repaint the pacing has pending, and has it painted when due.
+    void DeferRepaint(const QRect& rc);
     void RepaintDeferred();
     // Page-flip mode, before a sample is added: the columns of the line it stops being last.
     void InvalidateNewestLine();
@@ -128,7 +140,7 @@ private:
     void InvalidateAll();
 
     // What a frame showed of the store: while only samples arrive, a scrolling trace that has
-    // filled the view moves by whole pixels, so the next frame moves the shown pixels and
+    // filled the view can move by whole pixels, so the next frame moves the shown pixels and
     // paints only the edges that differ.
     struct ShownFrame {
         bool bKnown = false;
@@ -141,8 +153,9 @@ private:
         bool operator==(const ShownFrame& other) const;
     };
     ShownFrame CurrentFrame() const;
-    // Moves the shown pixels for the samples added since the shown frame and returns the
-    // edges still to paint; empty when a full repaint is needed instead.
+    // Moves the shown pixels by the whole pixels the samples not yet shown make, holding back
+    // the rest, and returns the edges still to paint; empty, with every sample to be shown,
+    // when a full repaint is needed instead.
     QRegion MoveShownFrame();
     // The rows the trace of the store covers, every column wide; empty with no line to draw.
     QRect TraceRows() const;
@@ -170,8 +183,6 @@ private:
     int m_nID = 0;
     bool m_bWindow = false;
     bool m_bSized = false;
-    // The view's own way to the X server; null elsewhere, or until its first paint.
-    std::unique_ptr<DirectSurface> m_pSurface;
     // Pixel positions of the trace, reused by every paint so painting never allocates.
     std::vector<QPoint> m_ptTrace;
 
@@ -194,9 +205,18 @@ private:
 
     static constexpr int ROWS_MARGIN = 2;
     ShownFrame m_shown;
-    QRect m_rcShownRows;  // TraceRows() of m_shown
-    int m_nAddedSinceShown = 0;    // samples added since m_shown was painted
+    QRect m_rcShownRows;           // TraceRows() of m_shown
     bool m_bAddingSample = false;  // the store's invalidations now come from a new sample
     bool m_bInFrame = false;       // painting a paced frame
     bool m_bFramePainted = false;  // the paced frame reached paintEvent
+    bool m_bFrameMoves = false;    // the paced frame moved the shown pixels
+    bool m_bLastPaintMoved = false;
+
+    // While frames are paced, what the window shows of a full scrolling store is the store as it
+    // was m_nUnshown samples ago: the samples held back by the last frame and those added since.
+    // Its trace then begins with as many samples the store has dropped meanwhile, kept in a ring
+    // whose newest is at m_nDropped - 1.
+    int m_nUnshown = 0;
+    std::array<WORD, WAVE_MAX_SAMPLES> m_wDropped{};
+    int m_nDropped = 0;
 };

@@ -53,8 +53,9 @@ void CWaveView::DrawMarks(QPainter& dc, const QRect& rcClip) {
         return;
     const auto [iFirst, iLast] = PointsAcross(mapping, nPoints, rcClip.left(), rcClip.right());
     for (int x = iFirst; x <= iLast; ++x) {
-        const int nSlot = runs.IndexAt(x);
-        if (!m_marks.IsMarked(nSlot))
+        // A sample the store has dropped since the frame that shows it keeps no mark.
+        const int nSlot = ShownSlot(runs, x);
+        if (nSlot < 0 || !m_marks.IsMarked(nSlot))
             continue;
         const int nTop = mapping.LPtoDPY(m_store.GetSample(nSlot)) + MARK_GAP;
         dc.fillRect(QRect(mapping.LPtoDPX(x), nTop, 1, MARK_LENGTH), MARK_COLOR);

@@ -10,16 +10,7 @@ void CWaveView::paintEvent(QPaintEvent* pEvent) {
     m_dwLastPaint = GetTickCount();
     m_bPainted = true;
     m_bRepaintDue = false;
-    // On screen unless a render into an image brought the painter it is to be painted with.
-    const bool bOnScreen = testAttribute(Qt::WA_PaintOnScreen) && sharedPainter() == nullptr;
-    QImage* pImage = bOnScreen ? BeginDirectPaint() : nullptr;
-    if (bOnScreen && pImage == nullptr)
-        return;  // repainted through the backing store instead
-    QPainter dc;
-    if (pImage != nullptr)
-        dc.begin(pImage);
-    else
-        dc.begin(this);
+    QPainter dc(this);
     dc.setRenderHint(QPainter::Antialiasing, false);
     // Only the update region: in page-flip mode most paints cover only the strip the newest
     // sample invalidated.
@@ -39,27 +30,13 @@ void CWaveView::paintEvent(QPaintEvent* pEvent) {
             DrawMarks(dc, rc);
     }
     dc.end();
-    if (pImage != nullptr)
-        m_pSurface->Show(pEvent->region());
     // Any other paint (an update, a grab into an image) leaves unknown what the window
     // shows: the next frame is painted whole.
     if (m_bInFrame)
         m_bFramePainted = true;
     else
         m_shown.bKnown = false;
-}
-
-QImage* CWaveView::BeginDirectPaint() {
-    if (m_pSurface == nullptr)
-        m_pSurface = DirectSurface::Create(*this);
-    QImage* pImage = m_pSurface != nullptr ? m_pSurface->BeginPaint() : nullptr;
-    if (pImage == nullptr && m_pSurface != nullptr) {
-        // A scaled screen: the backing store's way from now on.
-        m_pSurface.reset();
-        setAttribute(Qt::WA_PaintOnScreen, false);
-        update();
-    }
-    return pImage;
+    m_bLastPaintMoved = m_bInFrame && m_bFrameMoves;
 }
 
 std::pair<int, int> CWaveView::PointsAcross(const WaveMapping& mapping, int nPoints, int nLeft,
@@ -94,10 +71,8 @@ void CWaveView::DrawTrace(QPainter& dc, const QRect& rcClip) {
     // Points become whole pixels before drawing, so every sample lands exactly where
     // the mapping puts it.
     m_ptTrace.clear();
-    for (int x = iFirst; x <= iLast; ++x) {
-        const WORD wValue = m_store.GetSample(runs.IndexAt(x));
-        m_ptTrace.emplace_back(mapping.LPtoDPX(x), mapping.LPtoDPY(wValue));
-    }
+    for (int x = iFirst; x <= iLast; ++x)
+        m_ptTrace.emplace_back(mapping.LPtoDPX(x), mapping.LPtoDPY(ShownSample(runs, x)));
     if (m_ptTrace.size() >= 2)
         dc.drawPolyline(m_ptTrace.data(), static_cast<int>(m_ptTrace.size()));
 }

@@ -2,14 +2,11 @@
 // frame, and what the stream drew still reaches the screen.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QImage>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cmath>
@@ -24,6 +21,28 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Zooms X alone to nZoomX.
+void ZoomXTo(CWaveView& view, int nZoomX) {
+    if (!view.IsZoomX())
+        view.OnZoomX();
+    if (view.IsZoomY())
+        view.OnZoomY();
+    while (view.GetViewportExt().cx < nZoomX) view.OnZoomIn();
+    while (view.GetViewportExt().cx > nZoomX) view.OnZoomOut();
+}
+
+// A jagged signal: lines from top to bottom all over the view.
+WORD Jagged(int n) {
+    return static_cast<WORD>((n * 37) % 1300 + (n % 7) * 90);
+}
+
+// A smooth pulse over the middle rows, a step now and then.
+WORD Pulse(int n) {
+    const double dPhase = n * 0.021;
+    return static_cast<WORD>(650 + 380 * std::sin(dPhase) + 120 * std::sin(3 * dPhase) +
+                             (n % 97 == 0 ? 200 : 0));
+}
 
 class RepaintPacingTest : public ::testing::Test {
 protected:
@@ -42,65 +61,47 @@ protected:
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
+    // One full paint of view, placed in a window as this fixture's view is: a line that leaves
+    // the view may end a pixel apart where it also leaves the image painted into.
+    static QImage FullPaint(CWaveView& view) {
+        QImage image(view.parentWidget()->size(), QImage::Format_RGB32);
+        view.render(&image, view.pos());
+        return image.copy(view.geometry());
+    }
     // What the window shows of the view, against one full paint of the same store.
-    bool ScreenShowsStore() {
-        const QImage shown = ScreenImage();
-        QImage full(m_view.size(), QImage::Format_RGB32);
-        m_view.render(&full);
-        return shown == full;
+    bool ScreenShowsStore() { return ScreenImage() == FullPaint(m_view); }
+    // Gives the view the next nCount samples of signal, as one serial read hands them over, and
+    // keeps them for FullPaintOf.
+    void Read(int nCount, WORD (*signal)(int n)) {
+        for (int i = 0; i < nCount; ++i) {
+            m_fed.push_back(signal(static_cast<int>(m_fed.size())));
+            m_view.AddSample(m_fed.back());
+        }
+        m_view.EndOfSamples();
     }
-    // Zooms X alone to nZoomX.
-    void ZoomXTo(int nZoomX) {
-        if (!m_view.IsZoomX())
-            m_view.OnZoomX();
-        if (m_view.IsZoomY())
-            m_view.OnZoomY();
-        while (m_view.GetViewportExt().cx < nZoomX) m_view.OnZoomIn();
-        while (m_view.GetViewportExt().cx > nZoomX) m_view.OnZoomOut();
-    }
-    // A few samples every millisecond, as a serial port read a thousand times a second
-    // hands them over, for nTicks reads; returns how long that really took.
-    qint64 Stream(int nTicks, int nPerTick) {
-        QElapsedTimer clock;
-        clock.start();
-        // A loop of its own: waiting helpers sleep between checks and would slow the reads.
-        QEventLoop loop;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        int nDone = 0;
-        int n = 0;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            for (int i = 0; i < nPerTick; ++i, ++n)
-                m_view.AddSample(static_cast<WORD>((n * 37) % 1300));
-            if (++nDone == nTicks)
-                loop.quit();
-        });
-        tick.start(1);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        EXPECT_EQ(nDone, nTicks);
-        return clock.elapsed();
+    // One full paint of another view like this one (size, zoom and mode), unpaced, given the
+    // first nSamples that Read gave this one.
+    QImage FullPaintOf(int nSamples) {
+        QWidget parent;
+        parent.resize(m_parent.size());
+        CWaveView view;
+        ZoomXTo(view, m_view.GetViewportExt().cx);
+        EXPECT_TRUE(view.Create(&parent, m_view.geometry(), IDC_WAVE_VIEW));
+        if (m_view.IsScrollMode())
+            view.OnModeScroll();
+        for (int i = 0; i < nSamples; ++i) view.AddSample(m_fed[static_cast<std::size_t>(i)]);
+        return FullPaint(view);
     }
 
     QWidget m_parent;
     CWaveView m_view;
+    std::vector<WORD> m_fed;
 };
 
-// On a real X server the view sends its pixels itself where the server lays them out as the view
-// paints them, and through the window's backing store where not: each way shows the same
-// pixels below.
-TEST_F(RepaintPacingTest, PaintsOnItsOwnSurfaceWhereTheServerTakesItsPixels) {
-    if (!qEnvironmentVariableIsSet("KORVELL_EXPECT_DIRECT_SURFACE"))
-        GTEST_SKIP() << "not on a real X server";
-    m_view.AddSample(500);
-    m_view.AddSample(900);
-    m_view.repaint();
-    EXPECT_EQ(m_view.testAttribute(Qt::WA_PaintOnScreen),
-              qEnvironmentVariable("KORVELL_EXPECT_DIRECT_SURFACE") == QLatin1String("1"));
-    EXPECT_TRUE(ScreenShowsStore());
-}
-
-TEST_F(RepaintPacingTest, FastStreamPaintsAtMostOncePerInterval) {
+// A stream far faster than the screen, a read a millisecond on a clock of the test's own: one
+// paint a 16 ms interval however loaded the machine, and what the stream drew reaches the
+// screen once it stops.
+TEST_F(RepaintPacingTest, FastStreamPaintsOncePerInterval) {
     struct Row {
         const char* name;
         bool bScroll;
@@ -109,14 +110,23 @@ TEST_F(RepaintPacingTest, FastStreamPaintsAtMostOncePerInterval) {
         SCOPED_TRACE(row.name);
         if (row.bScroll)
             m_view.OnModeScroll();
+        m_fed.clear();
+        FakeTick tick;
         m_view.SetRepaintInterval(16ms);
+        m_view.repaint();  // the latest paint is now
         PaintCounter paints(&m_view);
-        const qint64 nElapsedMs = Stream(400, 3);
-        EXPECT_LE(paints.m_nPaints, nElapsedMs / 16 + 2);
-        // A loaded machine may paint less often, but a paced stream is never starved.
-        EXPECT_GE(paints.m_nPaints, 2) << "the stream stopped reaching the screen";
-        // The samples of the last interval are painted once it has passed.
-        EXPECT_EVENTUALLY(ScreenShowsStore(), 1000);
+        // Frames at 16, 32, ... 400 ms; the last 10 ms of the stream are painted by none. The
+        // stream fills the view more than twice, so its samples are all the view shows.
+        for (int nMs = 1; nMs <= 410; ++nMs) {
+            tick.Advance(1);
+            Read(3, Jagged);
+        }
+        EXPECT_EQ(paints.m_nPaints, 25);
+        // The samples of the last interval, and any a scrolling frame held back, are painted
+        // once the stream has gone quiet.
+        EXPECT_EVENTUALLY(m_view.GetUnshownCount() == 0 &&
+                              ScreenImage() == FullPaintOf(static_cast<int>(m_fed.size())),
+                          5000);
     }
 }
 
@@ -217,18 +227,6 @@ private:
     QWidget* m_pWidget;
 };
 
-// A jagged signal: lines from top to bottom all over the view.
-WORD Jagged(int n) {
-    return static_cast<WORD>((n * 37) % 1300 + (n % 7) * 90);
-}
-
-// A smooth pulse over the middle rows, a step now and then.
-WORD Pulse(int n) {
-    const double dPhase = n * 0.021;
-    return static_cast<WORD>(650 + 380 * std::sin(dPhase) + 120 * std::sin(3 * dPhase) +
-                             (n % 97 == 0 ? 200 : 0));
-}
-
 // Scrolling frames painted in part: those that move the shown pixels and paint the edges, and
 // those that paint only the rows where the trace was or now is.
 TEST_F(RepaintPacingTest, ScrollingFramesPaintedInPartShowWhatAFullPaintShows) {
@@ -242,7 +240,9 @@ TEST_F(RepaintPacingTest, ScrollingFramesPaintedInPartShowWhatAFullPaintShows) {
         {"X 60: 5 samples move 3 pixels", 60, {5, 10, 3, 2, 25, 7, 1, 4, 5}, Jagged},
         {"X 200: each sample moves 2 pixels", 200, {1, 2, 3, 1, 9}, Jagged},
         {"X 10: 10 samples move 1 pixel", 10, {10, 20, 5, 5, 30, 3}, Jagged},
-        {"X 60, a pulse: frames that cannot move paint the trace's rows", 60, {56, 57, 7, 13},
+        {"X 60, a pulse: frames that cannot move paint the trace's rows",
+         60,
+         {56, 57, 7, 13},
          Pulse},
         {"X 85, a pulse", 85, {3, 19, 40, 7}, Pulse},
     };
@@ -250,12 +250,11 @@ TEST_F(RepaintPacingTest, ScrollingFramesPaintedInPartShowWhatAFullPaintShows) {
         SCOPED_TRACE(row.name);
         m_view.SetRepaintInterval(0ms);
         m_view.OnModeScroll();
-        ZoomXTo(row.nZoomX);
+        ZoomXTo(m_view, row.nZoomX);
         const int nCapacity = m_view.GetCapacity();
         int n = 0;
         const auto add = [&](int nCount) {
-            for (int i = 0; i < nCount; ++i, ++n)
-                m_view.AddSample(row.signal(n));
+            for (int i = 0; i < nCount; ++i, ++n) m_view.AddSample(row.signal(n));
         };
         add(nCapacity + 11);
         QCoreApplication::processEvents();
@@ -297,6 +296,58 @@ TEST_F(RepaintPacingTest, ScrollingFramesPaintedInPartShowWhatAFullPaintShows) {
     }
 }
 
+// Once the trace fills the view, every scrolling frame moves it by whole pixels: the samples
+// that do not yet make one are held back, and the window shows exactly what a view given only
+// the samples before them shows. The next frame shows them, whatever it brings.
+TEST_F(RepaintPacingTest, ScrollingFramesHoldBackWhatDoesNotMakeAWholePixel) {
+    struct Row {
+        const char* name;
+        int nZoomX;
+        int nStep;                // samples that span whole pixels
+        std::vector<int> chunks;  // samples per frame
+    };
+    const Row rows[] = {
+        {"X 60: 5 samples make 3 pixels", 60, 5, {57, 56, 57, 3, 12, 1, 9, 28}},
+        {"X 65: 20 samples make 13 pixels", 65, 20, {45, 47, 19, 21, 60, 2}},
+        {"X 10: 10 samples make a pixel", 10, 10, {57, 23, 3, 100, 9}},
+        {"X 200: every sample makes 2 pixels, none held", 200, 1, {3, 1, 7}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_view.SetRepaintInterval(0ms);
+        m_view.OnModeScroll();
+        ZoomXTo(m_view, row.nZoomX);
+        m_fed.clear();
+        Read(m_view.GetCapacity() + 11, Pulse);
+        QCoreApplication::processEvents();
+
+        FakeTick tick;
+        m_view.SetRepaintInterval(16ms);
+        int nHeld = 0;
+        for (std::size_t i = 0; i < row.chunks.size(); ++i) {
+            const int nBefore = static_cast<int>(m_fed.size());
+            tick.Advance(17);
+            Read(row.chunks[i], Jagged);
+            const int nFed = static_cast<int>(m_fed.size());
+            const int nHeldBefore = nHeld;
+            nHeld = m_view.GetUnshownCount();
+            EXPECT_LT(nHeld, row.nStep) << "frame " << i;
+            EXPECT_GE(nFed - nHeld, nBefore) << "frame " << i << " kept back the last one's";
+            // The first frame has nothing shown to move from.
+            if (i > 0 && row.chunks[i] + nHeldBefore >= row.nStep) {
+                EXPECT_TRUE(m_view.LastPaintMoved()) << "frame " << i;
+            }
+            ASSERT_EQ(ScreenImage(), FullPaintOf(nFed - nHeld)) << "frame " << i;
+        }
+        // Until the next frame every paint shows what the last one showed, a render too.
+        Read(2, Jagged);
+        EXPECT_EQ(FullPaint(m_view), ScreenImage());
+        // With the stream quiet, the next frame shows the rest.
+        ASSERT_EVENTUALLY(m_view.GetUnshownCount() == 0, 5000);
+        EXPECT_EQ(ScreenImage(), FullPaintOf(static_cast<int>(m_fed.size())));
+    }
+}
+
 // Page-flip frames paint only the rows of their strip that the trace crosses; the window
 // still shows what a full paint shows, frame after frame and across pages starting over.
 TEST_F(RepaintPacingTest, PageFlipFramesPaintedInPartShowWhatAFullPaintShows) {
@@ -319,7 +370,7 @@ TEST_F(RepaintPacingTest, PageFlipFramesPaintedInPartShowWhatAFullPaintShows) {
         SCOPED_TRACE(row.name);
         m_view.SetRepaintInterval(0ms);
         m_view.OnModePage();
-        ZoomXTo(row.nZoomX);
+        ZoomXTo(m_view, row.nZoomX);
         QCoreApplication::processEvents();
 
         FakeTick tick;
@@ -332,8 +383,7 @@ TEST_F(RepaintPacingTest, PageFlipFramesPaintedInPartShowWhatAFullPaintShows) {
         while (n < 5 * nCapacity / 2) {
             for (const int nChunk : row.chunks) {
                 tick.Advance(17);
-                for (int i = 0; i < nChunk; ++i, ++n)
-                    m_view.AddSample(row.signal(n));
+                for (int i = 0; i < nChunk; ++i, ++n) m_view.AddSample(row.signal(n));
                 QCoreApplication::processEvents();
                 ++nFrames;
                 const QImage shown = ScreenImage();
