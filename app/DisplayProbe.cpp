@@ -54,6 +54,10 @@ public:
     }
 
 private:
+    struct Paint {
+        std::int64_t nNs;
+        bool bMoved;  // a scrolling frame that moved what the window showed
+    };
     struct Delivery {
         std::int64_t nShownNs;  // 0 until a flush has shown it
         int nSample;            // -1: no longer in the store when looked at
@@ -89,12 +93,15 @@ private:
 
     void OnShown(std::int64_t nNow) {
         // A read's own handler may paint before this probe hears of the read: what the
-        // paint showed is what the view held when it painted.
+        // paint showed is what the view held when it painted, but for the newest samples a
+        // scrolling frame held back.
         OnReceived();
-        m_paints.push_back(nNow);
-        for (std::size_t i = 0; i < m_nUnshown; ++i)
+        m_paints.push_back(Paint{nNow, m_pView->LastPaintMoved()});
+        const std::size_t nHeld =
+            std::min(m_nUnshown, static_cast<std::size_t>(m_pView->GetUnshownCount()));
+        for (std::size_t i = nHeld; i < m_nUnshown; ++i)
             m_deliveries[m_deliveries.size() - 1 - i].nShownNs = nNow;
-        m_nUnshown = 0;
+        m_nUnshown = nHeld;
     }
 
     void Write() const {
@@ -104,8 +111,8 @@ private:
             return;
         }
         std::fprintf(f, "mode %s\n", m_bScroll ? "scroll" : "page");
-        for (const std::int64_t nPaint : m_paints)
-            std::fprintf(f, "p %lld\n", static_cast<long long>(nPaint));
+        for (const Paint& paint : m_paints)
+            std::fprintf(f, "p %lld %d\n", static_cast<long long>(paint.nNs), paint.bMoved ? 1 : 0);
         for (const Delivery& d : m_deliveries)
             std::fprintf(f, "d %lld %d\n", static_cast<long long>(d.nShownNs), d.nSample);
         std::fclose(f);
@@ -121,7 +128,7 @@ private:
     std::vector<int> m_fresh;  // the samples of one receive event
     std::size_t m_nUnshown = 0;
     std::vector<Delivery> m_deliveries;
-    std::vector<std::int64_t> m_paints;
+    std::vector<Paint> m_paints;
 };
 
 class CProbedApplication : public QApplication {

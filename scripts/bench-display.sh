@@ -3,22 +3,24 @@
 # platform, as users run it) against the sensor simulator, driven with the clicks a person
 # would make. Per row: CPU of the program over several rounds (min / median / max, % of one
 # core, from the times /proc/<pid>/task/*/schedstat gives every thread), peak resident memory,
-# waveform repaints per second, latency p50 / p99 from the write that finished a reply to the
-# flush that showed it, measurements delivered against valid replies sent, and system calls
+# waveform repaints per second, the share of scrolling frames that moved the pixels shown
+# (rather than painting them again), latency p50 / p99 from the write that finished a reply to
+# the flush that showed it, measurements delivered against valid replies sent, and system calls
 # per second, counted in a round of its own (strace -c -f; tracing slows every call, so that
 # round's CPU is not used). Prints one table and exits non-zero when a row misses a target.
 #
-#   scripts/bench-display.sh [--seconds N] [--rounds N] [--smoke]
+#   scripts/bench-display.sh [--seconds N] [--rounds N] [--smoke] [--against DIR]
 #     --seconds  measured seconds per round, after a 2 s warm-up (default 10)
 #     --rounds   CPU rounds per row (default 5)
 #     --smoke    one short round of two rows, no targets: checks the benchmark runs (CI)
+#     --against  also runs DIR/korvell (the build tree of another commit), in turn with this
+#                build round after round, so both meet the same load; its rows come second,
+#                measured against no target
 #   KORVELL_BUILD=build-x scripts/bench-display.sh   (build tree, default build)
 #   KORVELL_BENCH_ROWS="scroll 100 3.5 500,page 0 0.2 0" scripts/bench-display.sh
 #              only these rows: mode, writes/s, CPU target %, system-call target (0: none)
 #   KORVELL_MITSHM=1 scripts/bench-display.sh   (the program sends its pixels through shared
 #              memory, the toolkit's default, instead of over the X connection)
-#   KORVELL_DIRECT_SURFACE=0 scripts/bench-display.sh   (the waveform is painted through the
-#              window's backing store instead of sending its own pixels)
 #   KORVELL_BENCH_ANALYSIS=1 scripts/bench-display.sh   (the pulse analysis window open too,
 #              from the waveform's menu, beside the main window: what it costs is the difference
 #              to the same rows without it)
@@ -28,12 +30,15 @@ cd "$(dirname "$0")/.."
 seconds=10
 rounds=5
 smoke=0
+against=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --smoke) smoke=1; seconds=3; rounds=1; shift ;;
-    *) echo "usage: scripts/bench-display.sh [--seconds N] [--rounds N] [--smoke]" >&2; exit 2 ;;
+    --against) against=$(cd "$2" && pwd); shift 2 ;;
+    *) echo "usage: scripts/bench-display.sh [--seconds N] [--rounds N] [--smoke] [--against DIR]" >&2
+       exit 2 ;;
   esac
 done
 case "$seconds$rounds" in
@@ -79,9 +84,10 @@ now_ns() { date +%s%N; }
 read_count() { awk '/^rchar:/ {print $2}' /proc/"$1"/io 2>/dev/null; }
 
 # Runs one round. $1 page|scroll, $2 writes per second (0: port open, no data), $3 trace
-# (1: count system calls instead of CPU). Sets R_CPU, R_RSS, R_FIGURES, R_SYSCALLS, R_TOP.
+# (1: count system calls instead of CPU), $4 the program. Sets R_CPU, R_RSS, R_FIGURES,
+# R_SYSCALLS, R_TOP.
 run_round() {
-  local mode=$1 writes=$2 trace=$3
+  local mode=$1 writes=$2 trace=$3 program=$4
   local dir="$WORK/round"
   rm -rf "$dir"; mkdir -p "$dir"
   mkfifo "$dir/sim.out"
@@ -97,7 +103,7 @@ run_round() {
   exec 3<&-
 
   # Settings of the round's own: the user's are neither read nor changed.
-  XDG_CONFIG_HOME="$dir/config" KORVELL_COM1=$pty KORVELL_PROBE_FILE="$dir/probe" "$korvell" \
+  XDG_CONFIG_HOME="$dir/config" KORVELL_COM1=$pty KORVELL_PROBE_FILE="$dir/probe" "$program" \
     2>"$dir/korvell.err" &
   local kpid=$!
   PIDS+=($kpid)
@@ -115,7 +121,7 @@ run_round() {
   if [ "$mode" = scroll ]; then
     # The view's context menu: 波形显示 (the fourth entry) > 滚动显示 (the second). The keys
     # wait for the menu's own window: sent before it, they would go to the dialog's buttons.
-    windows() { xdotool search --onlyvisible --pid "$kpid" 2>/dev/null | wc -l; }
+    windows() { xdotool search --maxdepth 1 --onlyvisible --pid "$kpid" 2>/dev/null | wc -l; }
     local nWindows; nWindows=$(windows)
     menu_shown() { [ "$(windows)" -gt "$nWindows" ]; }
     menu_gone() { [ "$(windows)" -le "$nWindows" ]; }
@@ -226,6 +232,13 @@ else
   ROWS=("page 100 2.5 500" "scroll 100 3.5 500" "page 1400 6 0" "scroll 1400 6 0" "page 0 0.2 0")
   [ -n "${KORVELL_BENCH_ROWS:-}" ] && IFS=, read -ra ROWS <<<"$KORVELL_BENCH_ROWS"
 fi
+# This build first; with --against, the other build in turn with it, round after round.
+programs=("$korvell")
+names=("")
+if [ -n "$against" ]; then
+  programs+=("$against/korvell")
+  names+=(" against")
+fi
 status=0
 lines=()
 misses=()
@@ -233,51 +246,70 @@ for row in "${ROWS[@]}"; do
   read -r mode writes cpu_max sys_max <<<"$row"
   label="$mode"; [ "$writes" = 0 ] && label="port open, no data"
   echo "== $label, $writes writes/s: $rounds x ${seconds} s, and a round counting system calls" >&2
-  cpus=(); paints=(); p50s=(); p99s=(); rss=0; delivered=0; sent=0; lost=0
+  # Per program: space-separated figures of each round, and sums.
+  cpus=(); paints=(); moved=(); p50s=(); p99s=(); rss=(); delivered=(); sent=(); lost=(); sys=()
   for r in $(seq "$rounds"); do
-    run_round "$mode" "$writes" 0
-    cpus+=("$R_CPU")
-    over "$R_RSS" "$rss" && rss=$R_RSS
-    if [ -n "$R_FIGURES" ]; then
-      paints+=("$(field "$R_FIGURES" paints_per_s)")
-      p50s+=("$(field "$R_FIGURES" p50_ms)")
-      p99s+=("$(field "$R_FIGURES" p99_ms)")
-      delivered=$(( delivered + $(field "$R_FIGURES" delivered) ))
-      sent=$(( sent + $(field "$R_FIGURES" valid_sent) ))
-      lost=$(( lost + $(field "$R_FIGURES" lost) ))
-    fi
-    echo "   round $r: CPU $R_CPU %, RSS $R_RSS MB ${R_FIGURES}" >&2
+    for i in "${!programs[@]}"; do
+      run_round "$mode" "$writes" 0 "${programs[$i]}"
+      cpus[i]+=" $R_CPU"
+      over "$R_RSS" "${rss[i]:-0}" && rss[i]=$R_RSS
+      if [ -n "$R_FIGURES" ]; then
+        paints[i]+=" $(field "$R_FIGURES" paints_per_s)"
+        m=$(field "$R_FIGURES" moved_pct)
+        [ "$mode" = scroll ] && [ "$m" != - ] && moved[i]+=" $m"
+        p50s[i]+=" $(field "$R_FIGURES" p50_ms)"
+        p99s[i]+=" $(field "$R_FIGURES" p99_ms)"
+        delivered[i]=$(( ${delivered[i]:-0} + $(field "$R_FIGURES" delivered) ))
+        sent[i]=$(( ${sent[i]:-0} + $(field "$R_FIGURES" valid_sent) ))
+        lost[i]=$(( ${lost[i]:-0} + $(field "$R_FIGURES" lost) ))
+      fi
+      echo "   round $r${names[i]}: CPU $R_CPU %, RSS $R_RSS MB ${R_FIGURES}" >&2
+    done
   done
-  run_round "$mode" "$writes" 1
-  sys=${R_SYSCALLS:-n/a}
-  echo "   system calls/s: $sys (${R_TOP:-strace gave nothing: $(head -c 200 "$WORK/round/strace.err" 2>/dev/null)})" >&2
+  for i in "${!programs[@]}"; do
+    run_round "$mode" "$writes" 1 "${programs[$i]}"
+    sys[i]=${R_SYSCALLS:-n/a}
+    echo "   system calls/s${names[i]}: ${sys[i]} (${R_TOP:-strace gave nothing: $(head -c 200 "$WORK/round/strace.err" 2>/dev/null)})" >&2
+  done
 
-  cpu_med=$(median "${cpus[@]}")
-  if [ ${#paints[@]} -gt 0 ]; then
-    pmed=$(median "${paints[@]}"); p50=$(median "${p50s[@]}"); p99max=$(printf '%s\n' "${p99s[@]}" | sort -g | tail -1)
-    lat="$p50 / $p99max"; del="$delivered / $sent"
-  else
-    pmed="-"; lat="-"; del="-"; p99max=0
-  fi
-  lines+=("| $(printf '%-18s' "$label") | $(printf '%5s' "$writes") | $(spread "${cpus[@]}") | $(printf '%5s' "$sys") | $rss | $pmed | $lat | $del |")
-  if [ "$smoke" = 0 ]; then
-    over "$cpu_med" "$cpu_max" && misses+=("$label $writes writes/s: CPU median $cpu_med % over $cpu_max %")
-    [ "$sys_max" != 0 ] && [ "$sys" != n/a ] && over "$sys" "$sys_max" &&
-      misses+=("$label $writes writes/s: $sys system calls/s over $sys_max")
-    [ "$pmed" != - ] && over "$pmed" 63.5 && misses+=("$label $writes writes/s: $pmed paints/s, more than one per frame")
-    over "$p99max" 20 && misses+=("$label $writes writes/s: p99 latency $p99max ms over 20 ms")
-    over "$rss" 80 && misses+=("$label $writes writes/s: peak RSS $rss MB over 80 MB")
-  fi
-  [ "$smoke" = 0 ] && { [ "$lost" -gt 0 ] || [ "$delivered" != "$sent" ]; } &&
-    misses+=("$label $writes writes/s: $lost of $sent valid replies lost")
+  for i in "${!programs[@]}"; do
+    # shellcheck disable=SC2086  # the figures are space-separated on purpose
+    cpu_med=$(median ${cpus[i]})
+    if [ -n "${paints[i]:-}" ]; then
+      # shellcheck disable=SC2086
+      { pmed=$(median ${paints[i]}); p50=$(median ${p50s[i]}); p99max=$(printf '%s\n' ${p99s[i]} | sort -g | tail -1); }
+      lat="$p50 / $p99max"; del="${delivered[i]} / ${sent[i]}"
+    else
+      pmed="-"; lat="-"; del="-"; p99max=0
+    fi
+    mmed="-"
+    # shellcheck disable=SC2086
+    [ -n "${moved[i]:-}" ] && mmed=$(median ${moved[i]})
+    # shellcheck disable=SC2086
+    lines+=("| $(printf '%-18s' "$label${names[i]}") | $(printf '%5s' "$writes") | $(spread ${cpus[i]}) | $(printf '%5s' "${sys[i]}") | ${rss[i]} | $pmed | $mmed | $lat | $del |")
+    # The targets are this build's.
+    [ "$i" = 0 ] || continue
+    if [ "$smoke" = 0 ]; then
+      over "$cpu_med" "$cpu_max" && misses+=("$label $writes writes/s: CPU median $cpu_med % over $cpu_max %")
+      [ "$sys_max" != 0 ] && [ "${sys[i]}" != n/a ] && over "${sys[i]}" "$sys_max" &&
+        misses+=("$label $writes writes/s: ${sys[i]} system calls/s over $sys_max")
+      [ "$pmed" != - ] && over "$pmed" 63.5 && misses+=("$label $writes writes/s: $pmed paints/s, more than one per frame")
+      [ "$mmed" != - ] && over 90 "$mmed" && misses+=("$label $writes writes/s: $mmed % of scrolling frames moved, under 90 %")
+      over "$p99max" 20 && misses+=("$label $writes writes/s: p99 latency $p99max ms over 20 ms")
+      over "${rss[i]}" 80 && misses+=("$label $writes writes/s: peak RSS ${rss[i]} MB over 80 MB")
+    fi
+    [ "$smoke" = 0 ] && { [ "${lost[i]:-0}" -gt 0 ] || [ "${delivered[i]:-0}" != "${sent[i]:-0}" ]; } &&
+      misses+=("$label $writes writes/s: ${lost[i]:-0} of ${sent[i]:-0} valid replies lost")
+  done
 done
 
 echo
 with=""
 [ "${KORVELL_BENCH_ANALYSIS:-0}" = 1 ] && with=", the pulse analysis window open"
 echo "Real display (Xvfb, xcb)${with}, ${rounds} round(s) of ${seconds} s per row after a ${warmup} s warm-up; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
-echo "| mode               | writes/s | CPU % min / median / max | syscalls/s | peak RSS MB | paints/s | latency p50 / p99 ms | delivered / valid sent |"
-echo "|--------------------|---------:|-------------------------:|-----------:|------------:|---------:|---------------------:|-----------------------:|"
+[ -n "$against" ] && echo "Rows marked 'against': $against/korvell, run in turn with this build"
+echo "| mode               | writes/s | CPU % min / median / max | syscalls/s | peak RSS MB | paints/s | moved % | latency p50 / p99 ms | delivered / valid sent |"
+echo "|--------------------|---------:|-------------------------:|-----------:|------------:|---------:|--------:|---------------------:|-----------------------:|"
 printf '%s\n' "${lines[@]}"
 for m in "${misses[@]}"; do echo "MISSED: $m"; status=1; done
 exit "$status"

@@ -2,11 +2,14 @@
 // sensor simulator sent (its --timestamps-file) and prints one line of figures:
 //
 //   korvell_display_report PROBE TIMESTAMPS WARMUP_SECONDS
-//   -> mode=page paints_per_s=59.8 p50_ms=8.7 p99_ms=17.2 delivered=42660 valid_sent=42660 lost=0
+//   -> mode=scroll paints_per_s=59.8 moved_pct=99.6 p50_ms=8.7 p99_ms=17.2 delivered=42660
+//      valid_sent=42660 lost=0
 //
 // Every measurement delivered is paired by order and value with a valid reply sent; latency
 // runs from the write that finished a reply to the flush that first showed it, for replies
-// written after the warm-up.
+// written after the warm-up. moved_pct is the share of the waveform's paints after the warm-up
+// that moved the pixels already shown (scrolling frames); "-" from a program whose probe does
+// not say.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +26,14 @@ struct Shown {
     int nSample;
 };
 
+struct Paint {
+    long long nNs;
+    int nMoved;  // 1 moved, 0 painted, -1 not said
+};
+
 struct ProbeRecord {
     std::string strMode = "?";
-    std::vector<long long> paints;
+    std::vector<Paint> paints;
     std::vector<Shown> deliveries;
 };
 
@@ -37,9 +45,10 @@ bool ReadProbe(const char* pszPath, ProbeRecord& rec) {
     while (std::fgets(line, sizeof line, f) != nullptr) {
         long long nNs = 0;
         int nSample = 0;
+        int nMoved = -1;
         char mode[16] = {};
-        if (std::sscanf(line, "p %lld", &nNs) == 1)
-            rec.paints.push_back(nNs);
+        if (std::sscanf(line, "p %lld %d", &nNs, &nMoved) >= 1)
+            rec.paints.push_back(Paint{nNs, nMoved});
         else if (std::sscanf(line, "d %lld %d", &nNs, &nSample) == 2)
             rec.deliveries.push_back(Shown{nNs, nSample});
         else if (std::sscanf(line, "mode %15s", mode) == 1)
@@ -87,19 +96,28 @@ int main(int argc, char* argv[]) {
     const std::size_t nExtra = rec.deliveries.size() - n;
 
     long long nPaints = 0;
-    for (const long long nPaint : rec.paints) {
-        const double dPaint = static_cast<double>(nPaint) * 1e-9;
-        if (dPaint >= dWindowStart && dPaint <= dLastShown)
-            ++nPaints;
+    long long nMoved = 0;
+    bool bMovedSaid = true;
+    for (const Paint& paint : rec.paints) {
+        const double dPaint = static_cast<double>(paint.nNs) * 1e-9;
+        if (dPaint < dWindowStart || dPaint > dLastShown)
+            continue;
+        ++nPaints;
+        nMoved += paint.nMoved == 1 ? 1 : 0;
+        bMovedSaid = bMovedSaid && paint.nMoved >= 0;
     }
     const double dWindow = dLastShown - dWindowStart;
     const double dPaintsPerSecond = dWindow > 0 ? static_cast<double>(nPaints) / dWindow : 0.0;
+    char moved[16] = "-";
+    if (bMovedSaid && nPaints > 0)
+        std::snprintf(moved, sizeof moved, "%.1f",
+                      100.0 * static_cast<double>(nMoved) / static_cast<double>(nPaints));
 
     std::printf(
-        "mode=%s paints_per_s=%.1f p50_ms=%.1f p99_ms=%.1f delivered=%zu valid_sent=%lld "
-        "lost=%llu\n",
-        rec.strMode.c_str(), dPaintsPerSecond, latency.Percentile(0.50), latency.Percentile(0.99),
-        rec.deliveries.size(), static_cast<long long>(sent.size()),
+        "mode=%s paints_per_s=%.1f moved_pct=%s p50_ms=%.1f p99_ms=%.1f delivered=%zu "
+        "valid_sent=%lld lost=%llu\n",
+        rec.strMode.c_str(), dPaintsPerSecond, moved, latency.Percentile(0.50),
+        latency.Percentile(0.99), rec.deliveries.size(), static_cast<long long>(sent.size()),
         nMismatched + nMissing + nExtra);
     return 0;
 }

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "CKorvellDlg.h"
-#include "WaveNewSamples.h"
 #include "ProcStats.h"
+#include "WaveNewSamples.h"
 
 void TimestampsTail::Open(const std::string& strPath) {
     m_strPath = strPath;
@@ -95,10 +95,14 @@ void StreamProbe::OnReceived() {
 
 void StreamProbe::OnShown(double dNow) {
     // A read's own handler may paint before the probe hears of the read: what the paint
-    // showed is what the view held when it painted.
+    // showed is what the view held when it painted, but for the newest samples a scrolling
+    // frame held back.
     OnReceived();
-    for (std::size_t i = 0; i < m_nUnshown; ++i) m_pending[m_pending.size() - 1 - i].dShown = dNow;
-    m_nUnshown = 0;
+    const std::size_t nHeld =
+        std::min(m_nUnshown, static_cast<std::size_t>(m_view.GetUnshownCount()));
+    for (std::size_t i = nHeld; i < m_nUnshown; ++i)
+        m_pending[m_pending.size() - 1 - i].dShown = dNow;
+    m_nUnshown = nHeld;
 }
 
 void StreamProbe::Match(bool bFinal) {
