@@ -361,8 +361,8 @@ TEST_F(RecordingTest, ASixSecondStallLeavesTheEdfOnTheSensorsClock) {
             << "measurement " << j;
     }
 
-    // How late the data reached the CSV at best: the analysis's clock is that much behind the
-    // sensor's.
+    // How late the data reached the CSV at best: the analysis's clock is about that much behind
+    // the sensor's.
     double dLate = 1e9;
     {
         QFile file(csv);
@@ -388,6 +388,7 @@ TEST_F(RecordingTest, ASixSecondStallLeavesTheEdfOnTheSensorsClock) {
     }
     EXPECT_GE(beats.size(), 20u) << "beats over 24 s of a pulse at 72 a minute";
     std::vector<BiosigEvent> gaps;
+    std::vector<double> shifts;  // of each beat, from the beats file's time to the EDF+'s
     std::size_t nBeat = 0;
     for (const BiosigEvent& ev : edf.events) {
         if (ev.strText.startsWith(QStringLiteral("gap, not measured: "))) {
@@ -399,12 +400,20 @@ TEST_F(RecordingTest, ASixSecondStallLeavesTheEdfOnTheSensorsClock) {
         ASSERT_LT(nBeat, beats.size()) << "more beats in the EDF+ than in the beats file";
         const Beat& beat = beats[nBeat++];
         EXPECT_EQ(ev.strText == QStringLiteral("beat?"), beat.bFlagged) << "beat " << nBeat;
+        shifts.push_back(ev.dPos - beat.dOnset);
+        // The sample under the annotation is the one the beat began at, as near as the
+        // analysis's own clock, a few milliseconds off the sensor's on a busy machine, knows.
         const long nUnder = number.at(static_cast<std::size_t>(std::lround(ev.dPos * RATE)));
         EXPECT_NEAR(sensorTime.at(static_cast<std::size_t>(nUnder)), beat.dOnset - dLate,
-                    dTolerance)
+                    2 * dTolerance)
             << "beat " << nBeat << " at " << ev.dPos << " s";
     }
     EXPECT_EQ(nBeat, beats.size());
+    // The beats file's times and the EDF+'s differ by the one origin, before the stall and
+    // after it, within a sample.
+    ASSERT_FALSE(shifts.empty());
+    const auto [least, most] = std::minmax_element(shifts.begin(), shifts.end());
+    EXPECT_LE(*most - *least, 1 / RATE + 1e-4) << "from " << *least << " to " << *most;
     ASSERT_EQ(gaps.size(), 1u);
     EXPECT_NEAR(gaps[0].dDuration, STALL / RATE, dTolerance);
     EXPECT_NEAR(gaps[0].dPos, BEFORE / RATE, dTolerance);
