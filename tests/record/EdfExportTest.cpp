@@ -34,8 +34,8 @@ Recording MakeRecording(int nRows, double dRate) {
     rec.header = {"Korvell 1.0.0.1", "COM1 /dev/ttyS0", START};
     for (int i = 0; i < nRows; ++i) {
         // Both ends of the 16-bit range, and values that are not multiples of anything.
-        const auto p = static_cast<std::uint16_t>(i % 3 == 0 ? 65535 : i * 7919 % 65536);
-        const auto s = static_cast<std::uint16_t>(i % 5 == 0 ? 0 : i * 104729 % 65536);
+        const auto p = static_cast<std::uint16_t>(i % 3 == 0 ? 65535 : i * 7919L % 65536);
+        const auto s = static_cast<std::uint16_t>(i % 5 == 0 ? 0 : i * 104729L % 65536);
         rec.rows.push_back({0.012 + i / dRate, p, s});
     }
     return rec;
