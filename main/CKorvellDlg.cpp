@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 #include "CAnalysisWnd.h"
 #include "CommandFrames.h"
@@ -63,6 +64,11 @@ void CKorvellDlg::SetAboutBoxRunner(std::function<void(QWidget*)> runner) {
 
 int CKorvellDlg::DoModal() {
     CreateAndInit();
+    // Asked to end while a box held the start (the window was not shown yet, so the signal
+    // closed the box alone): the window closes the way the signal closes it otherwise, once
+    // its loop runs.
+    if (QuitRequested())
+        QTimer::singleShot(0, this, &QWidget::close);
     return exec();
 }
 

@@ -122,6 +122,10 @@ void InstallQuitSignals() {
     static QuitSignalWatcher watcher;
 }
 
+bool QuitRequested() {
+    return g_bQuitAsked.load();
+}
+
 void SetLastWordRoutine(std::function<void()> routine) {
     static const bool bInstalled = [] {
         std::atexit(RunLastWord);
