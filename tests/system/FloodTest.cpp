@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstddef>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -34,6 +35,17 @@ constexpr long FLOOD_BYTES_PER_S = 1000000;  // 39 times the line's 25,600 B/s
 constexpr long RSS_GROWTH_BOUND_KB =
     FLOOD_BYTES_PER_S / 1024 * (MENU_OPEN_MS - SETTLE_MS) / 1000 / 4;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer keeps freed blocks aside for a while to catch late uses, so the resident size
+// grows with every allocation a flood churns through, held or not: the bytes the heap holds
+// live stand in for it. The sanitizer's runtime has the count; not every compiler ships its
+// header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
+long ResidentKb() {
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+}
+#else
 long ResidentKb() {
     std::ifstream status("/proc/self/status");
     std::string key;
@@ -47,6 +59,7 @@ long ResidentKb() {
     }
     return -1;
 }
+#endif
 
 class FloodTest : public ::testing::Test {
 protected:
