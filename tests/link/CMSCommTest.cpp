@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 #include <atomic>
 #include <filesystem>
@@ -289,8 +290,22 @@ TEST_F(CMSCommTest, UnplugClosesPortAndRaisesDeviceLostOnce) {
 
 // A notice of data that is gone by the time the port reads it (another reader of the same line
 // took it first, as a nested event loop can) is no loss of the device: the port stays open and
-// goes on receiving. A reader of the far end that really goes away still closes it.
+// goes on receiving. The rival watches the line with a notifier made before the port opens: the
+// event loop hands out the notices of one wakeup in the order they were made, so the rival's
+// reader empties the line before the port reads, every time and whatever the machine's load.
 TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
+    constexpr int WRITES = 20;
+    const Bytes chunk(512, 0x5A);
+    const int fdRival = ::open(m_pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fdRival, 0);
+    std::size_t nRivalBytes = 0;
+    auto rival = std::make_unique<QSocketNotifier>(fdRival, QSocketNotifier::Read);
+    QObject::connect(rival.get(), &QSocketNotifier::activated, [&] {
+        unsigned char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fdRival, buf, sizeof buf)) > 0) nRivalBytes += static_cast<std::size_t>(n);
+    });
+
     CMSComm comm;
     Open(comm);
     std::size_t nReceived = 0;
@@ -300,47 +315,24 @@ TEST_F(CMSCommTest, ReadFindingNothingAfterTheNoticeKeepsThePortOpen) {
         unsigned char buf[4096];
         while (comm.GetInBufferCount() > 0) nReceived += comm.GetInput(buf, sizeof buf);
     });
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root may open a line a second time while it is held exclusively";
-    // The second reader races the port for each byte.
-    const int fdRival = ::open(m_pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(fdRival, 0);
-    std::atomic<bool> bStop{false};
-    std::atomic<std::size_t> nRivalBytes{0};
-    std::thread rival([&] {
-        unsigned char buf[4096];
-        while (!bStop) {
-            pollfd pfd{fdRival, POLLIN, 0};
-            if (::poll(&pfd, 1, 10) <= 0)
-                continue;
-            const ssize_t n = ::read(fdRival, buf, sizeof buf);
-            if (n > 0)
-                nRivalBytes += static_cast<std::size_t>(n);
-        }
-    });
-    std::thread flood([&] {
-        const Bytes chunk(512, 0x5A);
-        while (!bStop) {
-            m_pty.Write(chunk);
-            std::this_thread::sleep_for(200us);
-        }
-    });
-    // Both readers take their share of the bytes: the port meets many notices of data its
-    // rival has already taken.
-    const bool bShared = QTest::qWaitFor(
-        [&] { return nRivalBytes > 32 * 1024 && nReceived > 32 * 1024; }, 4 * WAIT_MS);
-    bStop = true;
-    flood.join();
-    rival.join();
-    ::close(fdRival);
-    EXPECT_TRUE(bShared) << "rival " << nRivalBytes << " bytes, port " << nReceived;
+    // One write at a time, each taken before the next: each is a notice the port meets with
+    // nothing left to read.
+    for (int i = 1; i <= WRITES; ++i) {
+        m_pty.Write(chunk);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return nRivalBytes + nReceived >= i * chunk.size(); }, WAIT_MS));
+    }
+    EXPECT_EQ(nReceived, 0U) << "the port read before its rival: its notices found data";
     EXPECT_TRUE(comm.GetPortOpen());
     EXPECT_FALSE(bLost);
 
     // Still receiving, now alone on the line.
-    const std::size_t nBefore = nReceived;
+    rival.reset();
+    ::close(fdRival);
     m_pty.Write(Bytes(100, 0x11));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return nReceived >= nBefore + 100; }, WAIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nReceived >= 100; }, WAIT_MS));
+    EXPECT_TRUE(comm.GetPortOpen());
+    EXPECT_FALSE(bLost);
 }
 
 // More than the line takes at once is written; what the device does not take at once must
