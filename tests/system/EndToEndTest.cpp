@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -48,30 +49,20 @@ int CountWhite(const QImage& image) {
     return n;
 }
 
-// Of nTurns turns of the event loop, each taking what is ready and waiting for nothing, how
-// many a descriptor or a timer woke. A descriptor left watched after its device hung up is
-// ready at every turn, and so is a timer re-armed without pause: either spins a core. Counted
-// in turns, not in processor time, a slow machine cannot make the count larger.
-int BusyTurns(int nTurns) {
-    class Watch : public QObject {
-    public:
-        bool bWoken = false;
-
-    protected:
-        bool eventFilter(QObject*, QEvent* pEvent) override {
-            bWoken |= pEvent->type() == QEvent::SockAct || pEvent->type() == QEvent::Timer;
-            return false;
-        }
-    } watch;
-    QCoreApplication::instance()->installEventFilter(&watch);
-    int nBusy = 0;
-    for (int i = 0; i < nTurns; ++i) {
-        watch.bWoken = false;
-        QCoreApplication::processEvents();
-        nBusy += watch.bWoken ? 1 : 0;
+// How many times the event loop wakes within a stretch of wall time while it waits for events.
+// A descriptor left watched after its device hung up is ready at once at every turn, and so is a
+// timer re-armed without pause: either wakes it thousands of times, even when a busy machine
+// gives it a small share of a core. The window's own timers wake it a few times. A busy machine
+// can only make either count smaller.
+int Wakeups(std::chrono::milliseconds period) {
+    bool bDone = false;
+    QTimer::singleShot(period, [&] { bDone = true; });
+    int nWakeups = 0;
+    while (!bDone) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ++nWakeups;
     }
-    QCoreApplication::instance()->removeEventFilter(&watch);
-    return nBusy;
+    return nWakeups;
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -223,8 +214,7 @@ TEST_F(EndToEndTest, LostLineResetsThePortQuietlyAndIdles) {
 
         // A line left watched after it hung up wakes the loop at every turn; a closed one
         // leaves it asleep but for the window's own timers.
-        constexpr int TURNS = 200;
-        EXPECT_LT(BusyTurns(TURNS), TURNS / 2);
+        EXPECT_LT(Wakeups(std::chrono::milliseconds(500)), 100);
 
         // Plugged back in under the same name: open and start work as the first time.
         m_sim.Stop();
