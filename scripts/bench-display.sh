@@ -2,7 +2,9 @@
 # The display benchmark: the built program (build/korvell) in its real window on Xvfb (the xcb
 # platform, as users run it) against the sensor simulator, driven with the clicks a person
 # would make. Per row: CPU of the program over several rounds (min / median / max, % of one
-# core, from the times /proc/<pid>/task/*/schedstat gives every thread), peak resident memory,
+# core, from the times /proc/<pid>/task/*/schedstat gives every thread), the bytes it writes a
+# second (median; nearly all of them pixels and requests to the display server), peak resident
+# memory,
 # waveform repaints per second, the share of scrolling frames that moved the pixels shown
 # (rather than painting them again), latency p50 / p99 from the write that finished a reply to
 # the flush that showed it, measurements delivered against valid replies sent, and system calls
@@ -82,10 +84,13 @@ cpu_ns() {
 now_ns() { date +%s%N; }
 # Bytes the process has read so far (every descriptor): still once the line has gone quiet.
 read_count() { awk '/^rchar:/ {print $2}' /proc/"$1"/io 2>/dev/null; }
+# Bytes it has written so far: nearly all of them to the display server, as the sensor's
+# commands are a few bytes and no recording runs.
+written_count() { awk '/^wchar:/ {print $2}' /proc/"$1"/io 2>/dev/null; }
 
 # Runs one round. $1 page|scroll, $2 writes per second (0: port open, no data), $3 trace
-# (1: count system calls instead of CPU), $4 the program. Sets R_CPU, R_RSS, R_FIGURES,
-# R_SYSCALLS, R_TOP.
+# (1: count system calls instead of CPU), $4 the program. Sets R_CPU, R_WRITTEN (KB/s),
+# R_RSS, R_FIGURES, R_SYSCALLS, R_TOP.
 run_round() {
   local mode=$1 writes=$2 trace=$3 program=$4
   local dir="$WORK/round"
@@ -159,7 +164,7 @@ run_round() {
   fi
   sleep "$warmup"
 
-  R_SYSCALLS=""; R_TOP=""; R_CPU=""
+  R_SYSCALLS=""; R_TOP=""; R_CPU=""; R_WRITTEN=""
   if [ "$trace" = 1 ]; then
     strace -c -f -q -p "$kpid" -o "$dir/strace" 2>"$dir/strace.err" &
     local spid=$!
@@ -176,11 +181,12 @@ run_round() {
         sort -rn | head -5 | awk -v s="$seconds" '{printf "%s%s %.0f", sep, $2, $1/s; sep=", "}')
     fi
   else
-    local c0 t0 c1 t1
-    c0=$(cpu_ns "$kpid"); t0=$(now_ns)
+    local c0 t0 w0 c1 t1 w1
+    c0=$(cpu_ns "$kpid"); t0=$(now_ns); w0=$(written_count "$kpid")
     sleep "$seconds"
-    c1=$(cpu_ns "$kpid"); t1=$(now_ns)
+    c1=$(cpu_ns "$kpid"); t1=$(now_ns); w1=$(written_count "$kpid")
     R_CPU=$(awk -v c=$(( c1 - c0 )) -v t=$(( t1 - t0 )) 'BEGIN {printf "%.2f", 100 * c / t}')
+    R_WRITTEN=$(awk -v w=$(( w1 - w0 )) -v t=$(( t1 - t0 )) 'BEGIN {printf "%.0f", w / 1024 / (t / 1e9)}')
   fi
   R_RSS=$(awk '/^VmHWM:/ {printf "%.1f", $2 / 1024}' /proc/"$kpid"/status)
 
@@ -247,11 +253,12 @@ for row in "${ROWS[@]}"; do
   label="$mode"; [ "$writes" = 0 ] && label="port open, no data"
   echo "== $label, $writes writes/s: $rounds x ${seconds} s, and a round counting system calls" >&2
   # Per program: space-separated figures of each round, and sums.
-  cpus=(); paints=(); moved=(); p50s=(); p99s=(); rss=(); delivered=(); sent=(); lost=(); sys=()
+  cpus=(); written=(); paints=(); moved=(); p50s=(); p99s=(); rss=(); delivered=(); sent=(); lost=(); sys=()
   for r in $(seq "$rounds"); do
     for i in "${!programs[@]}"; do
       run_round "$mode" "$writes" 0 "${programs[$i]}"
       cpus[i]+=" $R_CPU"
+      written[i]+=" $R_WRITTEN"
       over "$R_RSS" "${rss[i]:-0}" && rss[i]=$R_RSS
       if [ -n "$R_FIGURES" ]; then
         paints[i]+=" $(field "$R_FIGURES" paints_per_s)"
@@ -263,7 +270,7 @@ for row in "${ROWS[@]}"; do
         sent[i]=$(( ${sent[i]:-0} + $(field "$R_FIGURES" valid_sent) ))
         lost[i]=$(( ${lost[i]:-0} + $(field "$R_FIGURES" lost) ))
       fi
-      echo "   round $r${names[i]}: CPU $R_CPU %, RSS $R_RSS MB ${R_FIGURES}" >&2
+      echo "   round $r${names[i]}: CPU $R_CPU %, written $R_WRITTEN KB/s, RSS $R_RSS MB ${R_FIGURES}" >&2
     done
   done
   for i in "${!programs[@]}"; do
@@ -286,7 +293,7 @@ for row in "${ROWS[@]}"; do
     # shellcheck disable=SC2086
     [ -n "${moved[i]:-}" ] && mmed=$(median ${moved[i]})
     # shellcheck disable=SC2086
-    lines+=("| $(printf '%-18s' "$label${names[i]}") | $(printf '%5s' "$writes") | $(spread ${cpus[i]}) | $(printf '%5s' "${sys[i]}") | ${rss[i]} | $pmed | $mmed | $lat | $del |")
+    lines+=("| $(printf '%-18s' "$label${names[i]}") | $(printf '%5s' "$writes") | $(spread ${cpus[i]}) | $(printf '%5s' "${sys[i]}") | $(median ${written[i]}) | ${rss[i]} | $pmed | $mmed | $lat | $del |")
     # The targets are this build's.
     [ "$i" = 0 ] || continue
     if [ "$smoke" = 0 ]; then
@@ -308,8 +315,8 @@ with=""
 [ "${KORVELL_BENCH_ANALYSIS:-0}" = 1 ] && with=", the pulse analysis window open"
 echo "Real display (Xvfb, xcb)${with}, ${rounds} round(s) of ${seconds} s per row after a ${warmup} s warm-up; load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 [ -n "$against" ] && echo "Rows marked 'against': $against/korvell, run in turn with this build"
-echo "| mode               | writes/s | CPU % min / median / max | syscalls/s | peak RSS MB | paints/s | moved % | latency p50 / p99 ms | delivered / valid sent |"
-echo "|--------------------|---------:|-------------------------:|-----------:|------------:|---------:|--------:|---------------------:|-----------------------:|"
+echo "| mode               | writes/s | CPU % min / median / max | syscalls/s | written KB/s | peak RSS MB | paints/s | moved % | latency p50 / p99 ms | delivered / valid sent |"
+echo "|--------------------|---------:|-------------------------:|-----------:|-------------:|------------:|---------:|--------:|---------------------:|-----------------------:|"
 printf '%s\n' "${lines[@]}"
 for m in "${misses[@]}"; do echo "MISSED: $m"; status=1; done
 exit "$status"
