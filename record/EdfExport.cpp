@@ -103,20 +103,26 @@ public:
     }
     int Handle() const { return m_handle; }
 
+    // Opens path (with the extra open flags given) only to sync it. errno tells why not.
+    static bool Sync(const std::string& path, int nFlags) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | nFlags);
+        if (fd < 0)
+            return false;
+        const bool bSynced = ::fsync(fd) == 0;
+        const int nErrno = errno;
+        ::close(fd);
+        errno = nErrno;
+        return bSynced;
+    }
+
     // Completes the file, syncs it, puts it in place and syncs the folder that holds it.
     bool Commit(Failure& failure) {
         const int handle = std::exchange(m_handle, -1);
         errno = 0;
         if (edfclose_file(handle) != 0)
             return failure.Set("cannot complete", m_strFinal, errno != 0 ? errno : EIO);
-        const int fd = ::open(m_strPart.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            failure.Set("cannot sync", m_strFinal, errno);
-            if (fd >= 0)
-                ::close(fd);
-            return false;
-        }
-        ::close(fd);
+        if (!Sync(m_strPart, 0))
+            return failure.Set("cannot sync", m_strFinal, errno);
         if (::rename(m_strPart.c_str(), m_strFinal.c_str()) != 0)
             return failure.Set("cannot rename the finished file to", m_strFinal, errno);
         m_strPart.clear();
@@ -124,14 +130,8 @@ public:
         const std::string folder = slash == std::string::npos ? std::string(".")
                                    : slash == 0               ? std::string("/")
                                                               : m_strFinal.substr(0, slash);
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0 || ::fsync(dir) != 0) {
-            failure.Set("cannot sync the folder of", m_strFinal, errno);
-            if (dir >= 0)
-                ::close(dir);
-            return false;
-        }
-        ::close(dir);
+        if (!Sync(folder, O_DIRECTORY))
+            return failure.Set("cannot sync the folder of", m_strFinal, errno);
         return true;
     }
 
