@@ -80,3 +80,14 @@ inline BiosigRecording ReadWithBiosig(const QString& strEdf) {
     rec.bOk = true;
     return rec;
 }
+
+// Where each of the first nCount measurements stands in a channel that carries each
+// measurement's number: the first place a number is found, as a fill repeats the measurement
+// before it; -1 for a number not found.
+inline std::vector<long> FirstPositions(const std::vector<long>& channel, std::size_t nCount) {
+    std::vector<long> position(nCount, -1);
+    for (std::size_t k = channel.size(); k-- > 0;)
+        if (channel[k] >= 0 && channel[k] < static_cast<long>(nCount))
+            position[static_cast<std::size_t>(channel[k])] = static_cast<long>(k);
+    return position;
+}

@@ -223,10 +223,7 @@ TEST_P(EdfTimeAxisTest, EachSampleAndBeatStaysAtItsCsvTime) {
     const double dTolerance = std::max(1.0 / c.dRate, 0.001);
     const long nSampleTolerance = std::lround(std::ceil(dTolerance * c.dRate));
     const std::vector<long>& pulse = got.channels.at(1);
-    std::vector<long> position(sensor.size(), -1);
-    for (std::size_t k = pulse.size(); k-- > 0;)
-        if (pulse[k] >= 0 && pulse[k] < static_cast<long>(sensor.size()))
-            position[static_cast<std::size_t>(pulse[k])] = static_cast<long>(k);
+    const std::vector<long> position = FirstPositions(pulse, sensor.size());
     for (std::size_t i = 0; i < sensor.size(); ++i) {
         ASSERT_GE(position[i], 0) << "row " << i << " is missing";
         ASSERT_NEAR(position[i] / got.dRate, sensor[i].dClock - sensor[0].dClock, dTolerance)

@@ -351,10 +351,7 @@ TEST_F(RecordingTest, ASixSecondStallLeavesTheEdfOnTheSensorsClock) {
     // a number is found is its own.
     const double dTolerance = 1 / RATE + 0.001;  // a sample, and the CSV's millisecond
     const std::vector<long>& number = edf.channels.at(0);
-    std::vector<long> position(sensorTime.size(), -1);
-    for (std::size_t k = number.size(); k-- > 0;)
-        if (number[k] >= 0 && number[k] < static_cast<long>(sensorTime.size()))
-            position[static_cast<std::size_t>(number[k])] = static_cast<long>(k);
+    const std::vector<long> position = FirstPositions(number, sensorTime.size());
     for (std::size_t j = 0; j < sensorTime.size(); ++j) {
         ASSERT_GE(position[j], 0) << "measurement " << j << " is missing";
         ASSERT_NEAR(position[j] / RATE, sensorTime[j] - sensorTime[0], dTolerance)
