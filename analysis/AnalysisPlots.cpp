@@ -178,28 +178,21 @@ void CPressurePlot::paintEvent(QPaintEvent* /*pEvent*/) {
     QPainter dc(this);
     PlotFrame frame(rect(), font());
     const QString strTitle = tr("脉搏幅度 h1 与压力");
-    if (m_curve.bins.empty()) {
+    if (m_curve.nBeats == 0) {
         frame.Draw(dc, strTitle, QString());
         frame.DrawMessage(dc, tr("等待脉搏……"));
         return;
     }
     double dTop = 0;
-    for (const PressureBin& bin : m_curve.bins)
-        if (bin.dMedianH1)
-            dTop = std::max(dTop, *bin.dMedianH1);
-    frame.SetRanges(m_curve.bins.front().dLow, m_curve.bins.back().dHigh, 0,
+    for (const PressurePoint& point : m_curve.points) dTop = std::max(dTop, point.dHigh);
+    frame.SetRanges(m_curve.dLow, std::max(m_curve.dHigh, m_curve.dLow + 1), 0,
                     std::max(dTop * 1.15, 1.0));
-    frame.Draw(dc,
-               m_curve.dBinWidth > 0
-                   ? tr("脉搏幅度 h1 与压力（每档 %1）").arg(std::lround(m_curve.dBinWidth))
-                   : strTitle,
-               QString());
+    frame.Draw(dc, strTitle, QString());
     dc.setClipRect(frame.Area());
 
     QPolygon curve;
-    for (const PressureBin& bin : m_curve.bins)
-        if (bin.dMedianH1)
-            curve << frame.Map((bin.dLow + bin.dHigh) / 2, *bin.dMedianH1);
+    for (const PressurePoint& point : m_curve.points)
+        curve << frame.Map(point.dPressure, point.dH1);
     dc.setPen(QPen(PLOT_TRACE, 2));
     if (curve.size() >= 2)
         dc.drawPolyline(curve);

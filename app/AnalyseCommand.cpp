@@ -30,8 +30,7 @@ void PrintSummary(const std::string& strCsv, long nBeats, const RhythmSummary& r
         std::printf("RMSSD: --\n");
     std::printf("irregular: %.1f %%\n", rhythm.dIrregularShare.value_or(0) * 100.0);
     if (pressure.bSwept && pressure.dBestPressure)
-        std::printf("best pressure: %.0f (bins of %g)\n", *pressure.dBestPressure,
-                    pressure.dBinWidth);
+        std::printf("best pressure: %.0f\n", *pressure.dBestPressure);
     else
         std::printf("best pressure: -- (too little pressure change)\n");
     std::printf("sample rate: %.3f Hz %s\n", clock.Rate(), clock.Method());

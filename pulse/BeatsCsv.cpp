@@ -55,7 +55,7 @@ std::string BeatsPathFor(const std::string& strCsvPath) {
 
 std::string BeatFlagsText(unsigned nFlags) {
     std::string text;
-    for (BeatFlag flag : {BEAT_IRREGULAR, BEAT_CLIPPED, BEAT_AMPLITUDE, BEAT_SHAPE}) {
+    for (BeatFlag flag : ALL_BEAT_FLAGS) {
         if ((nFlags & flag) == 0)
             continue;
         if (!text.empty())

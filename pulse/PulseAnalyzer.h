@@ -26,13 +26,22 @@ struct PulseEvents {
 };
 
 struct RhythmSummary {
-    int nBeats = 0;      // accepted beats in the last 60 s
-    int nIrregular = 0;  // beats flagged irregular among all beats in the last 60 s
-    int nAll = 0;        // all beats in the last 60 s
-    std::optional<double> dMeanRate;  // a minute
-    std::optional<double> dSdnn;      // seconds
-    std::optional<double> dRmssd;     // seconds
-    std::optional<double> dIrregularShare;  // 0..1
+    int nBeats = 0;      // accepted beats in the span summed
+    int nIrregular = 0;  // irregular events among them, each counted once (a premature beat and
+                         // its pause are one event)
+    int nAll = 0;        // all beats in the span
+    int nPremature = 0;  // beats flagged premature
+    int nPauses = 0;     // pauses of 1.8 x the median normal interval with no premature beat
+    double dMinutes = 0;  // of accepted pulse: the sum of the accepted beats' intervals
+    std::optional<double> dMeanRate;  // a minute; empty with no accepted beat
+    std::optional<double> dSdnn;      // seconds, over the nn intervals only
+    std::optional<double> dRmssd;     // seconds, over successive nn intervals only
+    std::optional<double> dIrregularShare;  // of accepted beats, 0..1; empty with none
+    std::optional<double> dPrematurePerMin;  // per minute of accepted pulse
+    std::optional<double> dPausesPerMin;
+    // Irregular throughout (atrial fibrillation): not read as a run of premature beats.
+    bool bIrregularThroughout = false;
+    bool HasPulse() const { return nBeats > 0; }
 };
 
 struct ParamStat {
@@ -51,19 +60,30 @@ struct AverageBeat {
     ParamValues params;
 };
 
-struct PressureBin {
-    double dLow = 0;
+// One point of the pressure-amplitude curve: h1 of the accepted beats pressed near dPressure.
+struct PressurePoint {
+    double dPressure = 0;  // raw pressure units
+    double dH1 = 0;        // the curve: a weighted median of h1 about dPressure
+    double dLow = 0;       // its spread: the weighted quartiles of h1 there
     double dHigh = 0;
-    int nBeats = 0;
-    std::optional<double> dMedianH1;  // with at least 3 beats
+    int nBeats = 0;        // beats that weigh in
 };
 
 struct PressureCurve {
-    double dBinWidth = 0;  // raw pressure units; 0 while there are no points
-    std::vector<PressureBin> bins;
-    std::optional<double> dBestPressure;  // the middle of the bin with the largest median h1
-    // False when the pressure stayed within one bin: nothing to compare.
+    // The pressed range, raw units (dLow = dHigh with one beat); 0 and 0 with none.
+    double dLow = 0;
+    double dHigh = 0;
+    int nBeats = 0;
+    // At least 10 points across the pressed range once it is swept; empty otherwise.
+    std::vector<PressurePoint> points;
+    // The curve's maximum, to 2 % of the pressed range; empty unless swept.
+    std::optional<double> dBestPressure;
+    // The pressed range is at least LEAST_RANGE wide (or LEAST_SHARE of the sensor's range,
+    // whichever is more): only then is there a curve to read.
     bool bSwept = false;
+    static constexpr double LEAST_RAW = 300;        // raw pressure units
+    static constexpr double LEAST_SHARE = 0.005;    // of the sensor's 0..65535
+    static double LeastRange();                     // the larger of the two, raw units
 };
 
 class PulseAnalyzer {

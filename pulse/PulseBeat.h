@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // The parameters of a beat, in the order of the beats file's columns.
 enum PulseParam : int {
@@ -39,8 +40,8 @@ struct PulseParamInfo {
 
 const PulseParamInfo& ParamInfo(PulseParam param);
 
-// Heights are measured from the straight line joining the onset's value to the next onset's.
-// w is the main wave's width this far up h1.
+// Heights are measured from the beat's baseline: the straight line from its foot to the next
+// beat's foot. w is the main wave's width this far up h1.
 constexpr double W_FRACTION = 2.0 / 3.0;
 
 enum BeatFlag : unsigned {
@@ -48,16 +49,26 @@ enum BeatFlag : unsigned {
     BEAT_CLIPPED = 1u << 1,    // reaches 0 or 65535, or runs flat at its top
     BEAT_AMPLITUDE = 1u << 2,  // h1 under 0.3 or over 3 times the recent median
     BEAT_SHAPE = 1u << 3,      // shape unlike the running average beat
+    BEAT_PREMATURE = 1u << 4,  // early (under 80 % of the median normal interval), then a pause
+    BEAT_ARTEFACT = 1u << 5,   // holds a flat stretch or a step: not the pulse
 };
+// Every flag, in the order files and tables list them.
+constexpr std::array<BeatFlag, 6> ALL_BEAT_FLAGS = {BEAT_IRREGULAR, BEAT_CLIPPED, BEAT_AMPLITUDE,
+                                                    BEAT_SHAPE,     BEAT_PREMATURE, BEAT_ARTEFACT};
 
 using ParamValues = std::array<std::optional<double>, PARAM_COUNT>;
 
-// Where a beat's points lie, in samples from its onset; a point not there is empty.
+// Where a beat's points lie, in samples from its onset (its foot); a point not there is empty.
 struct BeatPoints {
-    std::optional<double> dPeak;
-    std::optional<double> dTidal;
+    std::optional<double> dPeak;      // the main wave: the first systolic peak
+    std::optional<double> dTidal;     // the tidal wave: second systolic peak or shoulder
     std::optional<double> dNotch;
     std::optional<double> dDicrotic;
+    std::optional<double> dWStart;    // where the main wave crosses W_FRACTION of h1, rising
+    std::optional<double> dWEnd;      // and falling
+    // The decline has neither a minimum nor a level stretch: no notch and no dicrotic wave
+    // (dNotch and dDicrotic are then empty), which the views say in words.
+    bool bNoNotch = false;
 };
 
 struct PulseBeat {
@@ -69,12 +80,22 @@ struct PulseBeat {
     // Seconds on the recording's clock (the CSV's time_s axis).
     double dOnset = 0;
     double dEnd = 0;
+    double dFoot = 0;               // the foot's time (= dOnset), seconds
+    double dFootLevel = 0;          // its level: the lowest value within 100 ms before it, raw
     std::optional<double> dPeak, dTidal, dNotch, dDicrotic;
+    std::optional<double> dWStart, dWEnd;  // w's two crossings, seconds
+    bool bNoNotch = false;          // as BeatPoints::bNoNotch
     double dIbi = 0;                // interval to the next beat, seconds
     std::optional<double> dRate;    // 60 / the median of the last 8 accepted intervals, then
     ParamValues params;
     double dPressure = 0;           // mean hold-down pressure over the beat, raw units
     unsigned nFlags = 0;
+    // The interval to the next beat runs from a normal beat to a normal beat: this beat and
+    // the next are accepted and neither is premature. Only such intervals make SDNN and RMSSD.
+    bool bNn = false;
+    // The guided take's level this beat was pressed at: "light", "medium", "deep"; empty
+    // outside a guided take.
+    std::string strLevel;
     bool IsAccepted() const { return nFlags == 0; }
 };
 

@@ -38,6 +38,10 @@ const char* BeatFlagWord(BeatFlag flag) {
             return "amplitude";
         case BEAT_SHAPE:
             return "shape";
+        case BEAT_PREMATURE:
+            return "premature";
+        case BEAT_ARTEFACT:
+            return "artefact";
     }
     return "";
 }

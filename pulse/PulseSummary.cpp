@@ -11,17 +11,6 @@ namespace {
 // Bins: about this many over the pressure range, of a round width.
 constexpr double PRESSURE_BINS = 10;
 constexpr int BIN_LEAST_BEATS = 3;
-// Less change than this is no sweep: the gauge's own creep and flicker, not the user's hand.
-constexpr double SWEEP_LEAST_RANGE = 100;
-constexpr double SWEEP_LEAST_SHARE = 0.1;  // of the mean pressure
-
-double RoundWidth(double dRough) {
-    const double dTen = std::pow(10.0, std::floor(std::log10(dRough)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (dRough <= m * dTen)
-            return m * dTen;
-    return 10 * dTen;
-}
 
 }  // namespace
 
@@ -105,40 +94,47 @@ ParamStats SummarizeParams(const std::vector<const PulseBeat*>& beats) {
     return stats;
 }
 
+double PressureCurve::LeastRange() {
+    return std::max(LEAST_RAW, LEAST_SHARE * 65535.0);
+}
+
 PressureCurve BinPressure(const std::vector<std::pair<double, double>>& points) {
     PressureCurve curve;
     if (points.empty())
         return curve;
-    double dLow = points.front().first, dHigh = dLow, dSum = 0;
+    double dLow = points.front().first, dHigh = dLow;
     for (const auto& [pressure, h1] : points) {
         dLow = std::min(dLow, pressure);
         dHigh = std::max(dHigh, pressure);
-        dSum += pressure;
     }
-    const double dRange = dHigh - dLow;
-    const double dMean = dSum / static_cast<double>(points.size());
-    curve.dBinWidth = RoundWidth(std::max(1.0, dRange / PRESSURE_BINS));
+    curve.dLow = dLow;
+    curve.dHigh = dHigh;
+    curve.nBeats = static_cast<int>(points.size());
+    curve.bSwept = dHigh - dLow >= PressureCurve::LeastRange();
+    if (!curve.bSwept)
+        return curve;
+    const double dWidth = (dHigh - dLow) / PRESSURE_BINS;
     std::map<long, std::vector<double>> bins;
     for (const auto& [pressure, h1] : points)
-        bins[static_cast<long>(std::floor(pressure / curve.dBinWidth))].push_back(h1);
-    int nFull = 0;
+        bins[std::min(static_cast<long>(PRESSURE_BINS) - 1,
+                      static_cast<long>(std::floor((pressure - dLow) / dWidth)))]
+            .push_back(h1);
     std::optional<double> dBestH1;
     for (auto& [nBin, values] : bins) {
-        PressureBin bin;
-        bin.dLow = static_cast<double>(nBin) * curve.dBinWidth;
-        bin.dHigh = bin.dLow + curve.dBinWidth;
-        bin.nBeats = static_cast<int>(values.size());
-        if (bin.nBeats >= BIN_LEAST_BEATS) {
-            bin.dMedianH1 = Median(values);
-            ++nFull;
-            if (!dBestH1 || *bin.dMedianH1 > *dBestH1) {
-                dBestH1 = bin.dMedianH1;
-                curve.dBestPressure = 0.5 * (bin.dLow + bin.dHigh);
-            }
+        if (static_cast<int>(values.size()) < BIN_LEAST_BEATS)
+            continue;
+        PressurePoint point;
+        point.dPressure = dLow + (static_cast<double>(nBin) + 0.5) * dWidth;
+        point.nBeats = static_cast<int>(values.size());
+        point.dH1 = Median(values);
+        point.dLow = *std::min_element(values.begin(), values.end());
+        point.dHigh = *std::max_element(values.begin(), values.end());
+        if (!dBestH1 || point.dH1 > *dBestH1) {
+            dBestH1 = point.dH1;
+            curve.dBestPressure = point.dPressure;
         }
-        curve.bins.push_back(bin);
+        curve.points.push_back(point);
     }
-    curve.bSwept = nFull >= 3 && dRange >= std::max(SWEEP_LEAST_RANGE, SWEEP_LEAST_SHARE * dMean);
     return curve;
 }
 

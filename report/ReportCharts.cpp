@@ -199,15 +199,14 @@ void PaintPressure(PageCanvas& canvas, const ReportFigures& figures, const QRect
     }
     std::vector<QPointF> points;
     double dTop = 1;
-    for (const PressureBin& bin : curve.bins)
-        if (bin.dMedianH1) {
-            points.emplace_back((bin.dLow + bin.dHigh) / 2, *bin.dMedianH1);
-            dTop = std::max(dTop, *bin.dMedianH1);
-        }
+    for (const PressurePoint& point : curve.points) {
+        points.emplace_back(point.dPressure, point.dH1);
+        dTop = std::max(dTop, point.dHigh);
+    }
     PlotMap map;
     map.frameMm = body.adjusted(12, 4.5, -2, -9);
-    map.dX0 = curve.bins.front().dLow;
-    map.dX1 = curve.bins.back().dHigh;
+    map.dX0 = curve.dLow;
+    map.dX1 = std::max(curve.dHigh, curve.dLow + 1);
     map.dY0 = 0;
     map.dY1 = dTop * 1.15;
     const double dXStep = NiceStep(map.dX1 - map.dX0, 4), dYStep = NiceStep(map.dY1, 4);
@@ -224,9 +223,8 @@ void PaintPressure(PageCanvas& canvas, const ReportFigures& figures, const QRect
     const double x = map.XMm(*curve.dBestPressure);
     canvas.Line({x, map.frameMm.top()}, {x, map.frameMm.bottom()}, MARK_COLOR, 0.25, Qt::DashLine);
     canvas.Text(QRectF(body.left(), body.top(), body.width(), 4),
-                PulseReportText::tr("最佳压力 %1（分组宽度 %2）")
-                    .arg(QString::number(*curve.dBestPressure, 'f', 0),
-                         QString::number(curve.dBinWidth, 'f', 0)),
+                PulseReportText::tr("最佳压力 %1")
+                    .arg(QString::number(*curve.dBestPressure, 'f', 0)),
                 BODY_POINTS, Qt::AlignLeft | Qt::AlignVCenter, false, MARK_COLOR);
     canvas.Text(QRectF(map.frameMm.left(), map.frameMm.bottom() + 4, map.frameMm.width(), 3.5),
                 PulseReportText::tr("压力（原始值）；纵轴：h1 中位数"), LABEL_POINTS,

@@ -13,8 +13,7 @@
 constexpr int REPORT_LEAST_BEATS = 3;
 constexpr double STRIP_SECONDS = 10.0;
 
-constexpr std::array<BeatFlag, 4> ALL_FLAGS = {BEAT_IRREGULAR, BEAT_CLIPPED, BEAT_AMPLITUDE,
-                                               BEAT_SHAPE};
+constexpr auto ALL_FLAGS = ALL_BEAT_FLAGS;
 
 struct ReportFigures {
     RhythmSummary rhythm;            // over every beat of the observation

@@ -55,6 +55,10 @@ QString FlagReason(BeatFlag flag) {
             return PulseReportText::tr("幅度异常");
         case BEAT_SHAPE:
             return PulseReportText::tr("形态异常");
+        case BEAT_PREMATURE:
+            return PulseReportText::tr("早搏");
+        case BEAT_ARTEFACT:
+            return PulseReportText::tr("伪迹");
     }
     return {};
 }

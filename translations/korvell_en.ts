@@ -291,10 +291,6 @@
         <translation>Waiting for beats…</translation>
     </message>
     <message>
-        <source>脉搏幅度 h1 与压力（每档 %1）</source>
-        <translation>Pulse amplitude h1 against pressure (bins of %1)</translation>
-    </message>
-    <message>
         <source>最佳压力 %1</source>
         <translation>Best pressure %1</translation>
     </message>
@@ -373,8 +369,8 @@
         <translation>Too little pressure change</translation>
     </message>
     <message>
-        <source>最佳压力 %1（分组宽度 %2）</source>
-        <translation>Best pressure %1 (bins %2 wide)</translation>
+        <source>最佳压力 %1</source>
+        <translation>Best pressure %1</translation>
     </message>
     <message>
         <source>压力（原始值）；纵轴：h1 中位数</source>
@@ -559,6 +555,14 @@
     <message>
         <source>形态异常</source>
         <translation>shape</translation>
+    </message>
+    <message>
+        <source>早搏</source>
+        <translation>premature</translation>
+    </message>
+    <message>
+        <source>伪迹</source>
+        <translation>artefact</translation>
     </message>
 </context>
 <context>

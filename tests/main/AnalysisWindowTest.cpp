@@ -188,10 +188,14 @@ TEST(AnalysisWindow, BestPressureIsMarkedWhereItLies) {
     CPressurePlot plot;
     plot.resize(420, 260);
     PressureCurve curve;
-    curve.dBinWidth = 100;
     curve.bSwept = true;
-    for (int i = 0; i < 10; ++i)
-        curve.bins.push_back({i * 100.0, (i + 1) * 100.0, 5, 300 + 50.0 * (5 - std::abs(i - 5))});
+    curve.dLow = 0;
+    curve.dHigh = 1000;
+    curve.nBeats = 50;
+    for (int i = 0; i < 10; ++i) {
+        const double h1 = 300 + 50.0 * (5 - std::abs(i - 5));
+        curve.points.push_back({i * 100.0 + 50, h1, h1 - 10, h1 + 10, 5});
+    }
     EXPECT_TRUE(ColumnsOf(plot, PLOT_BEST).empty()) << "no curve yet";
 
     const auto markAt = [&](std::optional<double> dBest) {

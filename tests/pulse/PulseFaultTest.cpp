@@ -139,8 +139,8 @@ TEST(PulseFaults, PressureSweepFindsWherePulseIsStrongest) {
     const PulseRun run = RunPulse(settings, 240);
     ASSERT_TRUE(run.pressure.bSwept);
     ASSERT_TRUE(run.pressure.dBestPressure);
-    EXPECT_GT(run.pressure.dBinWidth, 0);
-    EXPECT_NEAR(*run.pressure.dBestPressure, 1700.0, 1.5 * run.pressure.dBinWidth);
+    EXPECT_NEAR(*run.pressure.dBestPressure, 1700.0,
+                0.15 * (run.pressure.dHigh - run.pressure.dLow));
 }
 
 }  // namespace
