@@ -331,9 +331,8 @@ void CKorvellDlg::OnMeasurement(const unsigned char* payload, int length) {
     const auto wPressure = static_cast<WORD>(m_nPressure);
     const auto wSample = static_cast<WORD>(payload[2] + 256 * payload[3]);
     // One time for the recording's row and the analysis: a beat's times line up with the rows.
-    const double dTime = MeasurementTime();
+    const double dTime = m_session.MeasurementTime();
     m_wave.AddSample(wSample);
-    m_recorder.AddMeasurement(dTime, wPressure, wSample);
     AnalyseMeasurement(dTime, wPressure, wSample);
 
     // The sample just added brings a repaint of the waveform within a frame, and the

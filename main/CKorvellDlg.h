@@ -12,8 +12,7 @@
 #include "CTickTimer.h"
 #include "CWaveView.h"
 #include "ReceiveState.h"
-#include "Recorder.h"
-#include "ReportCollector.h"
+#include "CSession.h"
 #include "ReplySink.h"
 #include "StatusLabelAdapter.h"
 #include "StatusLine.h"
@@ -76,18 +75,20 @@ public:
     const ReceiveRing& GetReceiveRing() const { return m_rx; }
     CWaveView& GetWaveView() { return m_wave; }
     CMSComm& GetComm() { return m_comm; }
-    Recorder& GetRecorder() { return m_recorder; }
+    Recorder& GetRecorder() { return m_session.GetRecorder(); }
+    // The observation under way, or the last one: what the other windows observe.
+    CSession& GetSession() { return m_session; }
     const CTickTimer& GetTick() const { return m_tick; }
     QRect PressureAreaRect() const;
 
     // The pulse analysis. dHz > 0: the sensor's sample rate, not measured (--sample-rate).
-    void SetAnalysisSampleRate(double dHz) { m_dAnalysisRate = dHz; }
+    void SetAnalysisSampleRate(double dHz) { m_session.SetFixedRate(dHz); }
     // Opens the analysis window, or brings it to the front.
     void OpenAnalysisWindow();
     // Null until the window is first opened.
     CAnalysisWnd* GetAnalysisWindow() const { return m_pAnalysisWnd; }
     // The analysis of the observation under way, or of the last one; null before the first.
-    const PulseAnalyzer* GetAnalyzer() const { return m_pAnalyzer.get(); }
+    const PulseAnalyzer* GetAnalyzer() const { return m_session.Analyzer(); }
     // Hands the analysis window what changed; its timer calls it a few times a second.
     void OnAnalysisTimer();
     // Where the report goes: asked of the user with a save dialog unless a test answers
@@ -121,12 +122,12 @@ private:
     void BeginRecording();
     void RecordCommand(unsigned char code, unsigned char value);
     // Analysis hooks: the menu's items and the saved settings, a new analysis for each
-    // observation and each recording, one measurement.
+    // observation, one measurement.
     void InitAnalysis();
     void StartAnalysis();
     void AnalyseMeasurement(double dTime, WORD wPressure, WORD wSample);
-    // The measurement's time on the analysis's clock: the recording's when one began with it.
-    double MeasurementTime() const;
+    // "COM1 /dev/ttyS0": the port's name and the device the link opened.
+    QString PortText() const;
     void SaveAnalysisGeometry();
     void OnStopReply(unsigned char code) override;
     void OnDestroy();
@@ -185,21 +186,11 @@ private:
     CTickTimer m_tick;
     int m_nFixedPorts = 0;  // COM1 to COM16, the template's entries; detected devices follow
     QString m_strStartPort;
-    Recorder m_recorder;  // off unless the user or the command line turns it on
-
-    std::unique_ptr<PulseAnalyzer> m_pAnalyzer;
-    double m_dAnalysisRate = 0;
-    long m_nAnalysisRun = 0;
-    bool m_bAnalysing = false;            // the analyser belongs to the observation under way
-    bool m_bAnalysisChanged = false;      // measurements since the window was last handed any
-    bool m_bAnalysisOnRecording = false;  // timed by the recording that began with it
-    // Since the analysis began, for the times of measurements while nothing is recorded.
-    QElapsedTimer m_analysisClock;
+    // The observation: its recording (off unless the user or the command line turns it on),
+    // its analysis and its report's data.
+    CSession m_session;
+    Recorder& m_recorder = m_session.GetRecorder();
     CAnalysisWnd* m_pAnalysisWnd = nullptr;  // a child window, made when first opened
-    // The observation's samples and beats for its report, and where and when it was taken.
-    ReportCollector m_reportCollector;
-    QString m_strAnalysisStart;
-    QString m_strAnalysisPort;
     ReportPathChooser m_chooseReportPath;
     QTimer m_analysisTimer;
 };

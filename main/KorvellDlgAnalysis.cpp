@@ -1,7 +1,6 @@
 // The main window's pulse analysis: an analyser fed with every measurement the waveform gets,
 // its onsets marked on the waveform, its beats in the recording, and the analysis window.
 #include <QComboBox>
-#include <QDateTime>
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
@@ -22,11 +21,6 @@ const QString SETTINGS_ORGANIZATION = QStringLiteral("Korvell");
 const QString SETTINGS_APPLICATION = QStringLiteral("Korvell");
 const QString KEY_ONSET_MARKS = QStringLiteral("wave/onsetMarks");
 const QString KEY_GEOMETRY = QStringLiteral("analysis/geometry");
-
-// About 80 MB of samples for a report: nine hours at 250 a second, an hour at the line rate.
-constexpr std::size_t REPORT_SAMPLES_MOST = std::size_t{8} << 20;
-// The fastest sensor rate --sample-rate takes; the line carries 2,844 a second.
-constexpr double REPORT_RATE_MOST = 10000.0;
 
 // Beside the main window, to its right or else to its left, where the screen has room; else
 // as far right as it fits.
@@ -60,54 +54,25 @@ void CKorvellDlg::InitAnalysis() {
     connect(&m_analysisTimer, &QTimer::timeout, this, &CKorvellDlg::OnAnalysisTimer);
 }
 
-void CKorvellDlg::StartAnalysis() {
-    PulseConfig config;
-    config.dFixedRate = m_dAnalysisRate;
-    auto pAnalyzer = std::make_unique<PulseAnalyzer>(config);
-    // The recorder never holds the clock of an analyser that is gone.
-    m_recorder.SetClock(&pAnalyzer->Clock());
-    m_pAnalyzer = std::move(pAnalyzer);
-    m_analysisClock.start();
-    m_reportCollector.Clear();
-    m_strAnalysisStart = QDateTime::currentDateTime().toOffsetFromUtc(
-        QDateTime::currentDateTime().offsetFromUtc()).toString(Qt::ISODate);
-    m_strAnalysisPort = (m_cbPort != nullptr ? m_cbPort->currentText() : QString()) +
-                        QLatin1Char(' ') + m_comm.DevicePath();
-    m_bAnalysisOnRecording = false;
-    ++m_nAnalysisRun;
-    m_bAnalysing = true;
-    m_bAnalysisChanged = true;
+QString CKorvellDlg::PortText() const {
+    return (m_cbPort != nullptr ? m_cbPort->currentText() : QString()) + QLatin1Char(' ') +
+           m_comm.DevicePath();
 }
 
-double CKorvellDlg::MeasurementTime() const {
-    // The recording's clock goes on after the recording stops (turned off, a full disk): the
-    // rest of the observation keeps the time axis its beats began on.
-    if (m_bAnalysisOnRecording)
-        return m_recorder.Seconds();
-    if (!m_analysisClock.isValid())
-        return 0;
-    // Whole milliseconds, as a recording's rows carry them.
-    return static_cast<double>((m_analysisClock.nsecsElapsed() + 500'000) / 1'000'000) / 1000.0;
+void CKorvellDlg::StartAnalysis() {
+    m_session.Start(PortText());
 }
 
 void CKorvellDlg::AnalyseMeasurement(double dTime, WORD wPressure, WORD wSample) {
-    if (!m_pAnalyzer)
+    if (!m_session.Analyzer())
         StartAnalysis();
-    const PulseEvents events = m_pAnalyzer->Push(dTime, wPressure, wSample);
+    const PulseEvents events = m_session.Measure(dTime, wPressure, wSample);
     if (events.nOnset) {
         // The waveform got the same samples, one each: the onset lies as far back there.
-        const std::int64_t nAgo = m_pAnalyzer->SampleCount() - 1 - *events.nOnset;
+        const std::int64_t nAgo = m_session.Analyzer()->SampleCount() - 1 - *events.nOnset;
         if (nAgo >= 0 && nAgo < WAVE_MAX_SAMPLES)
             m_wave.AddOnsetMark(static_cast<int>(nAgo));
     }
-    if (events.beat)
-        m_recorder.AddBeat(*events.beat, m_pAnalyzer->Clock());
-    // A report keeps every sample; past some hours it covers the observation's first ones.
-    // Data arriving faster than any sensor measures (a flooding adapter) is no pulse to report.
-    if (m_reportCollector.SampleCount() < REPORT_SAMPLES_MOST &&
-        m_pAnalyzer->Clock().Rate() <= REPORT_RATE_MOST)
-        m_reportCollector.Add(dTime, wSample, events);
-    m_bAnalysisChanged = true;
 }
 
 void CKorvellDlg::OpenAnalysisWindow() {
@@ -128,7 +93,7 @@ void CKorvellDlg::OpenAnalysisWindow() {
             PlaceBeside(*this, *m_pAnalysisWnd);
     }
     // Shown with what the analysis has now, not empty until the timer's first turn.
-    m_bAnalysisChanged = true;
+    m_session.MarkChanged();
     OnAnalysisTimer();
     m_pAnalysisWnd->show();
     m_pAnalysisWnd->raise();
@@ -138,14 +103,14 @@ void CKorvellDlg::OpenAnalysisWindow() {
 void CKorvellDlg::OnAnalysisTimer() {
     if (m_pAnalysisWnd == nullptr)
         return;
-    m_pAnalysisWnd->SetReportEnabled(m_reportCollector.CanReport());
-    if (!m_bAnalysisChanged) {
+    m_pAnalysisWnd->SetReportEnabled(m_session.CanReport());
+    if (!m_session.TakeChanged()) {
         m_pAnalysisWnd->Refresh();
         return;
     }
-    m_bAnalysisChanged = false;
-    m_pAnalysisWnd->SetSnapshot(m_pAnalyzer ? TakeSnapshot(*m_pAnalyzer, m_nAnalysisRun)
-                                            : AnalysisSnapshot{});
+    const PulseAnalyzer* pAnalyzer = m_session.Analyzer();
+    m_pAnalysisWnd->SetSnapshot(pAnalyzer ? TakeSnapshot(*pAnalyzer, m_session.Run())
+                                          : AnalysisSnapshot{});
 }
 
 void CKorvellDlg::SaveAnalysisGeometry() {

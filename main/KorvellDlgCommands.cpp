@@ -93,10 +93,10 @@ void CKorvellDlg::SetStatus(const QString& text, int nBlinkCount, const char* fi
 void CKorvellDlg::UpdateControls() {
     if (m_bObserving) {
         BeginRecording();
-        if (!m_bAnalysing)
+        if (!m_session.IsAnalysing())
             StartAnalysis();
     } else {
-        m_bAnalysing = false;
+        m_session.EndObservation();
     }
     const bool bOpen = m_comm.GetPortOpen();
     m_spin2.EnableWindow(bOpen);

@@ -46,13 +46,8 @@ void CKorvellDlg::AddRecordItem(QMenu& menu) {
 void CKorvellDlg::BeginRecording() {
     if (!m_recorder.IsEnabled() || m_recorder.IsRecording())
         return;
-    // A recording's beats come from an analysis of its own rows, from the first on; the
-    // recorder states that analysis's clock in the beats file.
-    StartAnalysis();
     // The device the link opened: a port chosen by its path is not COM1's device.
-    const QString port = m_cbPort != nullptr ? m_cbPort->currentText() : QString();
-    m_recorder.Begin(port + QLatin1Char(' ') + m_comm.DevicePath());
-    m_bAnalysisOnRecording = m_recorder.IsRecording();
+    m_session.BeginRecording(PortText());
 }
 
 void CKorvellDlg::RecordCommand(unsigned char code, unsigned char value) {

@@ -5,20 +5,13 @@
 
 #include "CAnalysisWnd.h"
 #include "CKorvellDlg.h"
-#include "KorvellVersion.h"
 #include "MessageBox.h"
 #include "PulseReport.h"
 
 void CKorvellDlg::OnSaveReport() {
-    if (!m_pAnalyzer || !m_reportCollector.CanReport())
+    if (!m_session.CanReport())
         return;
-    ReportInput input = m_reportCollector.Build(*m_pAnalyzer);
-    input.strStart = m_strAnalysisStart;
-    input.strPort = m_strAnalysisPort;
-    input.strProgram = QStringLiteral("Korvell " KORVELL_VERSION);
-    // The recording the analysis ran on, named in the footer and beside which the report goes.
-    if (m_bAnalysisOnRecording)
-        input.strSource = m_recorder.CsvPath();
+    const ReportInput input = m_session.ReportData();
     const QString strFolder = input.strSource.isEmpty()
                                   ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                   : QFileInfo(input.strSource).absolutePath();

@@ -23,6 +23,7 @@
 #include "EdfExport.h"
 #include "EdfTimeAxis.h"
 #include "KorvellVersion.h"
+#include "StartTime.h"
 
 namespace {
 
@@ -46,13 +47,6 @@ QString ReasonOf(const std::string& strError) {
         (colon == std::string::npos ? strError : strError.substr(colon + 2)).c_str());
 }
 
-// ISO 8601 with the UTC offset spelt out ("+01:00", never "Z").
-QString IsoWithOffset(const QDateTime& when) {
-    const int nOffset = when.offsetFromUtc() / 60;
-    const int nAbs = nOffset < 0 ? -nOffset : nOffset;
-    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-           QString::asprintf("%c%02d:%02d", nOffset < 0 ? '-' : '+', nAbs / 60, nAbs % 60);
-}
 
 }  // namespace
 
@@ -175,7 +169,7 @@ void Recorder::Begin(const QString& strPort) {
     RecordHeader header;
     header.strProgram = PROGRAM;
     header.strPort = strPort.toStdString();
-    header.strStart = IsoWithOffset(start).toStdString();
+    header.strStart = StartTimeText(start).toStdString();
     if (!CreateCsv(Folder(), header) || !OpenBeats())
         return;
     Trace(QStringLiteral("Recording to %1").arg(m_strCsvPath));

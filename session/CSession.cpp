@@ -1,0 +1,92 @@
+#include "CSession.h"
+
+#include <QDateTime>
+
+#include "KorvellVersion.h"
+#include "StartTime.h"
+
+namespace {
+
+// About 80 MB of samples for a report: nine hours at 250 a second, an hour at the line rate.
+constexpr std::size_t REPORT_SAMPLES_MOST = std::size_t{8} << 20;
+// The fastest sensor rate --sample-rate takes; the line carries 2,844 a second.
+constexpr double REPORT_RATE_MOST = 10000.0;
+
+}  // namespace
+
+CSession::CSession(QObject* pParent) : QObject(pParent) {}
+
+CSession::~CSession() = default;
+
+void CSession::Start(const QString& strPort) {
+    PulseConfig config;
+    config.dFixedRate = m_dFixedRate;
+    auto pAnalyzer = std::make_unique<PulseAnalyzer>(config);
+    // The recorder never holds the clock of an analyser that is gone.
+    m_recorder.SetClock(&pAnalyzer->Clock());
+    m_pAnalyzer = std::move(pAnalyzer);
+    m_clock.start();
+    m_collector.Clear();
+    m_strStart = StartTimeText(QDateTime::currentDateTime());
+    m_strPort = strPort;
+    m_bOnRecording = false;
+    ++m_nRun;
+    m_bAnalysing = true;
+    m_bChanged = true;
+    emit Started();
+}
+
+void CSession::BeginRecording(const QString& strPort) {
+    if (!m_recorder.IsEnabled() || m_recorder.IsRecording())
+        return;
+    Start(strPort);
+    m_recorder.Begin(strPort);
+    m_bOnRecording = m_recorder.IsRecording();
+}
+
+double CSession::MeasurementTime() const {
+    // The recording's clock goes on after the recording stops (turned off, a full disk): the
+    // rest of the observation keeps the time axis its beats began on.
+    if (m_bOnRecording)
+        return m_recorder.Seconds();
+    if (!m_clock.isValid())
+        return 0;
+    // Whole milliseconds, as a recording's rows carry them.
+    return static_cast<double>((m_clock.nsecsElapsed() + 500'000) / 1'000'000) / 1000.0;
+}
+
+PulseEvents CSession::Measure(double dTime, std::uint16_t wPressure, std::uint16_t wSample) {
+    m_recorder.AddMeasurement(dTime, wPressure, wSample);
+    if (!m_pAnalyzer)
+        Start(m_strPort);
+    const PulseEvents events = m_pAnalyzer->Push(dTime, wPressure, wSample);
+    if (events.beat)
+        m_recorder.AddBeat(*events.beat, m_pAnalyzer->Clock());
+    // A report keeps every sample; past some hours it covers the observation's first ones.
+    // Data arriving faster than any sensor measures (a flooding adapter) is no pulse to report.
+    if (m_collector.SampleCount() < REPORT_SAMPLES_MOST &&
+        m_pAnalyzer->Clock().Rate() <= REPORT_RATE_MOST)
+        m_collector.Add(dTime, wSample, events);
+    m_bChanged = true;
+    return events;
+}
+
+bool CSession::TakeChanged() {
+    const bool bChanged = m_bChanged;
+    m_bChanged = false;
+    return bChanged;
+}
+
+ReportInput CSession::ReportData() const {
+    ReportInput input;
+    if (!m_pAnalyzer)
+        return input;
+    input = m_collector.Build(*m_pAnalyzer);
+    input.strStart = m_strStart;
+    input.strPort = m_strPort;
+    input.strProgram = QStringLiteral("Korvell " KORVELL_VERSION);
+    // The recording the analysis ran on, named in the footer and beside which the report goes.
+    if (m_bOnRecording)
+        input.strSource = m_recorder.CsvPath();
+    return input;
+}

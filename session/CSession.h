@@ -1,0 +1,78 @@
+// One observation: its analysis, its recording, the report's data, when and where it was taken,
+// and which take of an examination it is. The main window and the other windows observe it.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "PulseAnalyzer.h"
+#include "Recorder.h"
+#include "ReportCollector.h"
+#include "ReportInput.h"
+
+class CSession : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CSession(QObject* pParent = nullptr);
+    ~CSession() override;
+
+    Recorder& GetRecorder() { return m_recorder; }
+    const Recorder& GetRecorder() const { return m_recorder; }
+
+    // dHz > 0: the sensor's sample rate, not measured (--sample-rate).
+    void SetFixedRate(double dHz) { m_dFixedRate = dHz; }
+    double FixedRate() const { return m_dFixedRate; }
+
+    // A new analysis for an observation beginning on strPort ("COM1 /dev/ttyS0").
+    void Start(const QString& strPort);
+    // The recording of the observation, when recording is on; its beats come from an analysis
+    // of its own rows, from the first on.
+    void BeginRecording(const QString& strPort);
+    // The observation ended: the next one starts a new analysis. Its figures stay readable.
+    void EndObservation() { m_bAnalysing = false; }
+    bool IsAnalysing() const { return m_bAnalysing; }
+
+    // The measurement's time on the analysis's clock: the recording's when one began with it.
+    double MeasurementTime() const;
+    // One measurement: recorded, analysed, and kept for the report. Returns what the analysis
+    // made of it (the waveform marks onsets from it).
+    PulseEvents Measure(double dTime, std::uint16_t wPressure, std::uint16_t wSample);
+
+    // The analysis of the observation under way, or of the last one; null before the first.
+    const PulseAnalyzer* Analyzer() const { return m_pAnalyzer.get(); }
+    // Counts the analyses begun, so a view tells a new observation from the last one.
+    long Run() const { return m_nRun; }
+    // Whether measurements came since the last call.
+    bool TakeChanged();
+    void MarkChanged() { m_bChanged = true; }
+
+    bool CanReport() const { return m_pAnalyzer && m_collector.CanReport(); }
+    // The report's data of the observation under way (or the last one), its header filled in.
+    ReportInput ReportData() const;
+
+    const QString& StartText() const { return m_strStart; }
+    const QString& PortText() const { return m_strPort; }
+
+signals:
+    // A new analysis began (a new observation, or its recording).
+    void Started();
+
+private:
+    Recorder m_recorder;  // off unless the user or the command line turns it on
+    std::unique_ptr<PulseAnalyzer> m_pAnalyzer;
+    double m_dFixedRate = 0;
+    long m_nRun = 0;
+    bool m_bAnalysing = false;    // the analyser belongs to the observation under way
+    bool m_bChanged = false;      // measurements since TakeChanged was last asked
+    bool m_bOnRecording = false;  // timed by the recording that began with it
+    // Since the analysis began, for the times of measurements while nothing is recorded.
+    QElapsedTimer m_clock;
+    // The observation's samples and beats for its report, and where and when it was taken.
+    ReportCollector m_collector;
+    QString m_strStart;
+    QString m_strPort;
+};
