@@ -55,6 +55,8 @@ void CKorvellDlg::RecordCommand(unsigned char code, unsigned char value) {
 }
 
 void CKorvellDlg::OnStopReply(unsigned char code) {
+    if (code == CMD_ZERO)
+        m_session.OnZeroed();
     if (!m_recorder.IsRecording())
         return;
     m_recorder.AddEvent(code == CMD_ZERO ? QStringLiteral("zero reply")

@@ -53,7 +53,18 @@ struct PulseAnalyzer::Impl {
     std::deque<PulseBeat> beats;                 // the last five minutes
     std::deque<std::vector<double>> shapes;      // the last accepted beats above their baselines
     std::deque<std::pair<double, double>> points;  // (pressure, h1) of accepted beats
+    // The levels pressed at: (first sample, level), the newest last; a few are enough, as a
+    // beat closes within seconds of its foot.
+    std::deque<std::pair<std::int64_t, std::string>> levels;
+    std::string LevelAt(double dSample) const;
 };
+
+std::string PulseAnalyzer::Impl::LevelAt(double dSample) const {
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+        if (static_cast<double>(it->first) <= dSample)
+            return it->second;
+    return std::string();
+}
 
 PulseEvents PulseAnalyzer::Impl::Push(double dArrival, std::uint16_t wPressure,
                                       std::uint16_t wSample) {
@@ -103,6 +114,7 @@ PulseBeat PulseAnalyzer::Impl::Close(double dOnset, double dEnd) {
     beat.dOnset = clock.Time(dOnset);
     beat.dEnd = clock.Time(dEnd);
     beat.dIbi = (dEnd - dOnset) / dRate;
+    beat.strLevel = LevelAt(dOnset);
 
     // The beat's samples, with the margin its smoothing needs where they are still held.
     const int nMargin = BeatMargin(dRate);
@@ -172,6 +184,13 @@ PulseAnalyzer::~PulseAnalyzer() = default;
 
 PulseEvents PulseAnalyzer::Push(double dArrival, std::uint16_t wPressure, std::uint16_t wSample) {
     return m_p->Push(dArrival, wPressure, wSample);
+}
+
+void PulseAnalyzer::SetLevel(const std::string& strLevel) {
+    constexpr std::size_t LEVELS_KEPT = 16;
+    m_p->levels.emplace_back(m_p->nCount, strLevel);
+    if (m_p->levels.size() > LEVELS_KEPT)
+        m_p->levels.pop_front();
 }
 
 const SampleClock& PulseAnalyzer::Clock() const {

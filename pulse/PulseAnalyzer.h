@@ -96,6 +96,10 @@ public:
     // One measurement: its arrival on the recording's clock (seconds), its pressure and sample.
     PulseEvents Push(double dArrival, std::uint16_t wPressure, std::uint16_t wSample);
 
+    // The level the pulse is pressed at from the next measurement on ("light", "medium",
+    // "deep"; empty: none), which every beat whose foot follows carries.
+    void SetLevel(const std::string& strLevel);
+
     const SampleClock& Clock() const;
     std::int64_t SampleCount() const;
     // Time of the newest sample, seconds on the recording's clock.

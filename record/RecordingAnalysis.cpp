@@ -22,6 +22,13 @@ RecordingAnalysis AnalyseRecording(
             result.strError = stream.Error();
             return result;
         }
+        if (item == CsvLineParser::EVENT) {
+            // A guided take's "level light": the beats pressed from here on are at that level.
+            constexpr char LEVEL_EVENT[] = "level ";
+            if (ev.strWhat.rfind(LEVEL_EVENT, 0) == 0)
+                analyzer.SetLevel(ev.strWhat.substr(sizeof LEVEL_EVENT - 1));
+            continue;
+        }
         if (item != CsvLineParser::ROW)
             continue;
         ++result.nRows;

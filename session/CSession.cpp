@@ -33,6 +33,12 @@ void CSession::Start(const QString& strPort) {
     ++m_nRun;
     m_bAnalysing = true;
     m_bChanged = true;
+    // The zero comes before the observation (its reply ends one): a guided take that has not
+    // finished goes on into the observation; a finished one leads the next take from the start.
+    if (m_bGuided && m_guided.CurrentStep() == GuidedTake::STEP_DONE) {
+        m_guided = GuidedTake();
+        emit GuidedChanged();
+    }
     emit Started();
 }
 
@@ -59,9 +65,27 @@ PulseEvents CSession::Measure(double dTime, std::uint16_t wPressure, std::uint16
     m_recorder.AddMeasurement(dTime, wPressure, wSample);
     if (!m_pAnalyzer)
         Start(m_strPort);
+    if (m_bGuided) {
+        const GuidedTake::Step step = m_guided.CurrentStep();
+        if (const auto level = m_guided.Pressure(dTime, wPressure)) {
+            const char* pszLevel = GuidedTake::LevelWord(*level);
+            m_recorder.AddEvent(QStringLiteral("level ") + QLatin1String(pszLevel));
+            m_pAnalyzer->SetLevel(pszLevel);
+            emit GuidedChanged();
+        } else if (m_guided.CurrentStep() != step) {
+            emit GuidedChanged();
+        }
+    }
     const PulseEvents events = m_pAnalyzer->Push(dTime, wPressure, wSample);
-    if (events.beat)
+    if (events.beat) {
         m_recorder.AddBeat(*events.beat, m_pAnalyzer->Clock());
+        if (m_bGuided && events.beat->IsAccepted()) {
+            if (const auto level = GuidedTake::LevelFromWord(events.beat->strLevel.c_str())) {
+                m_guided.AcceptedBeat(*level);
+                emit GuidedChanged();
+            }
+        }
+    }
     // A report keeps every sample; past some hours it covers the observation's first ones.
     // Data arriving faster than any sensor measures (a flooding adapter) is no pulse to report.
     if (m_collector.SampleCount() < REPORT_SAMPLES_MOST &&
@@ -69,6 +93,26 @@ PulseEvents CSession::Measure(double dTime, std::uint16_t wPressure, std::uint16
         m_collector.Add(dTime, wSample, events);
     m_bChanged = true;
     return events;
+}
+
+void CSession::SetGuided(bool bGuided) {
+    m_bGuided = bGuided;
+    m_guided = GuidedTake();
+    emit GuidedChanged();
+}
+
+void CSession::OnZeroed() {
+    if (!m_bGuided)
+        return;
+    m_guided.Zeroed();
+    emit GuidedChanged();
+}
+
+void CSession::EndPress() {
+    if (!m_bGuided)
+        return;
+    m_guided.EndPress();
+    emit GuidedChanged();
 }
 
 bool CSession::TakeChanged() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "GuidedTake.h"
 #include "PulseAnalyzer.h"
 #include "Recorder.h"
 #include "ReportCollector.h"
@@ -54,12 +55,23 @@ public:
     // The report's data of the observation under way (or the last one), its header filled in.
     ReportInput ReportData() const;
 
+    // A guided take leads the next observation through the press and the three levels; off,
+    // an observation is pressed as the hand likes.
+    void SetGuided(bool bGuided);
+    bool IsGuided() const { return m_bGuided; }
+    const GuidedTake& Guided() const { return m_guided; }
+    // The sensor was zeroed (its reply came), and the user ends the press.
+    void OnZeroed();
+    void EndPress();
+
     const QString& StartText() const { return m_strStart; }
     const QString& PortText() const { return m_strPort; }
 
 signals:
     // A new analysis began (a new observation, or its recording).
     void Started();
+    // The guided take moved on: a step or a level changed, a level gained a beat.
+    void GuidedChanged();
 
 private:
     Recorder m_recorder;  // off unless the user or the command line turns it on
@@ -75,4 +87,6 @@ private:
     ReportCollector m_collector;
     QString m_strStart;
     QString m_strPort;
+    bool m_bGuided = false;
+    GuidedTake m_guided;
 };
