@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
+#include <QRegularExpression>
 
 #include "KorvellVersion.h"
 
@@ -24,7 +26,12 @@ const QStringList TOOLKIT_FLAGS = {QStringLiteral("reverse"), QStringLiteral("wi
 const QStringList VALUE_OPTIONS = {QStringLiteral("--port"), QStringLiteral("--lang"),
                                    QStringLiteral("--export-edf"), QStringLiteral("--analyse"),
                                    QStringLiteral("--sample-rate"), QStringLiteral("--report"),
-                                   QStringLiteral("-o"), QStringLiteral("--output")};
+                                   QStringLiteral("-o"), QStringLiteral("--output"),
+                                   QStringLiteral("--database"), QStringLiteral("--format"),
+                                   QStringLiteral("--import"), QStringLiteral("--patient"),
+                                   QStringLiteral("--patient-name"), QStringLiteral("--sex"),
+                                   QStringLiteral("--birth"), QStringLiteral("--hand"),
+                                   QStringLiteral("--position"), QStringLiteral("--depth")};
 
 // The rates a sensor's line can carry: the line gives at most 2,844 data replies a second.
 constexpr double SAMPLE_RATE_MIN = 1.0;
@@ -43,6 +50,76 @@ CommandLineResult Wrong(const QCommandLineParser& parser, const QString& error) 
     result.strErr = QCoreApplication::applicationName() + QStringLiteral(": ") + error +
                     QLatin1Char('\n') + Usage(parser);
     return result;
+}
+
+// The value of option, which must be one of words, else a line saying so.
+QString OneOf(const QCommandLineParser& parser, const QCommandLineOption& option,
+              const QStringList& words, QString& strValue) {
+    strValue = parser.value(option);
+    if (!parser.isSet(option) || words.contains(strValue))
+        return {};
+    return QStringLiteral("--%1 must be %2, not '%3'")
+        .arg(option.names().constFirst(), words.join(QStringLiteral(", ")), strValue);
+}
+
+// The store's options, in the order ReadStoreOptions is given them.
+enum StoreOption { DATABASE, TAKES, FORMAT, IMPORT, PATIENT, PATIENT_NAME, SEX, BIRTH, HAND,
+                   POSITION, DEPTH };
+
+// --database, --takes and --import with what goes with them; an empty string or the error.
+QString ReadStoreOptions(const QCommandLineParser& parser, const QList<QCommandLineOption>& o,
+                         CommandLine& options) {
+    options.strDatabase = parser.value(o[DATABASE]);
+    if (parser.isSet(o[DATABASE]) && options.strDatabase.isEmpty())
+        return QStringLiteral("--database needs an address: sqlite:PATH or postgresql://...");
+    options.bTakes = parser.isSet(o[TAKES]);
+    options.strImport = parser.value(o[IMPORT]);
+    if (parser.isSet(o[IMPORT]) && options.strImport.isEmpty())
+        return QStringLiteral("--import needs a recording: --import FILE.csv");
+    options.strPatient = parser.value(o[PATIENT]);
+    if (parser.isSet(o[PATIENT]) && options.strPatient.isEmpty())
+        return QStringLiteral("--patient needs the patient's code");
+    options.bPatientName = parser.isSet(o[PATIENT_NAME]);
+    options.strPatientName = parser.value(o[PATIENT_NAME]);
+    options.strBirth = parser.value(o[BIRTH]);
+    QString strError =
+        OneOf(parser, o[FORMAT], {QStringLiteral("csv"), QStringLiteral("json")}, options.strFormat);
+    if (strError.isEmpty())
+        strError = OneOf(parser, o[SEX], {QStringLiteral("M"), QStringLiteral("F")}, options.strSex);
+    if (strError.isEmpty())
+        strError = OneOf(parser, o[HAND], {QStringLiteral("left"), QStringLiteral("right")},
+                         options.strHand);
+    if (strError.isEmpty())
+        strError = OneOf(parser, o[POSITION],
+                         {QStringLiteral("cun"), QStringLiteral("guan"), QStringLiteral("chi"),
+                          QStringLiteral("other")},
+                         options.strPosition);
+    if (strError.isEmpty())
+        strError = OneOf(parser, o[DEPTH],
+                         {QStringLiteral("light"), QStringLiteral("medium"),
+                          QStringLiteral("deep"), QStringLiteral("sweep")},
+                         options.strDepth);
+    if (!strError.isEmpty())
+        return strError;
+    static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (parser.isSet(o[BIRTH]) &&
+        (!date.match(options.strBirth).hasMatch() ||
+         !QDate::fromString(options.strBirth, Qt::ISODate).isValid()))
+        return QStringLiteral("--birth must be a date YYYY-MM-DD, not '%1'").arg(options.strBirth);
+    if (parser.isSet(o[FORMAT]) && !options.bTakes)
+        return QStringLiteral("--format goes with --takes");
+    const bool bImport = parser.isSet(o[IMPORT]);
+    for (const StoreOption n : {PATIENT_NAME, SEX, BIRTH, HAND, POSITION, DEPTH})
+        if (parser.isSet(o[n]) && !bImport)
+            return QStringLiteral("--%1 goes with --import").arg(o[n].names().constFirst());
+    if (parser.isSet(o[PATIENT]) && !bImport && !options.bTakes)
+        return QStringLiteral("--patient goes with --takes or --import");
+    if (bImport) {
+        for (const StoreOption n : {PATIENT, HAND, POSITION, DEPTH})
+            if (!parser.isSet(o[n]))
+                return QStringLiteral("--import needs --patient, --hand, --position and --depth");
+    }
+    return {};
 }
 
 }  // namespace
@@ -140,8 +217,54 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
                                     QStringLiteral("With --report: the PDF to write (default: "
                                                    "FILE.pdf next to the recording)."),
                                     QStringLiteral("OUT.pdf"));
-    parser.addOptions(
-        {help, version, port, lang, record, exportEdf, analysis, analyse, sampleRate, report, output});
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("The store of patients and takes: sqlite:PATH, or "
+                       "postgresql://[user@]host[:port]/dbname for a clinic's shared database "
+                       "(the password from ~/.pgpass, PGPASSFILE or PGPASSWORD). Default: "
+                       "KORVELL_DATABASE, else Korvell/korvell.sqlite in the user's data folder."),
+        QStringLiteral("ADDRESS"));
+    const QCommandLineOption takes(
+        QStringLiteral("takes"),
+        QStringLiteral("Print one row per stored take (of one patient with --patient) and exit."));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("With --takes: csv (default) or json."),
+                                    QStringLiteral("csv|json"));
+    const QCommandLineOption import(
+        QStringLiteral("import"),
+        QStringLiteral("Store a CSV recording made earlier as a take of --patient, with --hand, "
+                       "--position and --depth, analysed as the window does, and exit."),
+        QStringLiteral("FILE.csv"));
+    const QCommandLineOption patient(
+        QStringLiteral("patient"),
+        QStringLiteral("The patient by the clinic's own code; with --import a new one is added "
+                       "(it needs --patient-name)."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption patientName(
+        QStringLiteral("patient-name"),
+        QStringLiteral("A new patient's name; - reads it from standard input, out of sight of "
+                       "the machine's other users."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption sex(QStringLiteral("sex"),
+                                 QStringLiteral("A new patient's sex: M or F."),
+                                 QStringLiteral("M|F"));
+    const QCommandLineOption birth(QStringLiteral("birth"),
+                                   QStringLiteral("A new patient's birth date."),
+                                   QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption hand(QStringLiteral("hand"),
+                                  QStringLiteral("The wrist of the take: left or right."),
+                                  QStringLiteral("left|right"));
+    const QCommandLineOption position(
+        QStringLiteral("position"),
+        QStringLiteral("The position of the take: cun, guan, chi or other."),
+        QStringLiteral("cun|guan|chi"));
+    const QCommandLineOption depth(
+        QStringLiteral("depth"),
+        QStringLiteral("The depth of the take: light, medium, deep or sweep."),
+        QStringLiteral("light|medium|deep|sweep"));
+    parser.addOptions({help, version, port, lang, record, exportEdf, analysis, analyse, sampleRate,
+                       report, output, database, takes, format, import, patient, patientName, sex,
+                       birth, hand, position, depth});
 
     if (!parser.parse(JoinOptionalValues(args, OPTIONAL_VALUE_OPTIONS)))
         return Wrong(parser, parser.errorText());
@@ -196,9 +319,16 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
     if (parser.isSet(output) && (!parser.isSet(report) || result.options.strReportOut.isEmpty()))
         return Wrong(parser, QStringLiteral("-o OUT.pdf goes with --report FILE.csv"));
     const int nCommands = int(parser.isSet(exportEdf)) + int(parser.isSet(analyse)) +
-                          int(parser.isSet(report));
+                          int(parser.isSet(report)) + int(parser.isSet(takes)) +
+                          int(parser.isSet(import));
     if (nCommands > 1)
-        return Wrong(parser, QStringLiteral("--export-edf, --analyse and --report each run on "
-                                            "their own: give one of them"));
+        return Wrong(parser, QStringLiteral("--export-edf, --analyse, --report, --takes and "
+                                            "--import each run on their own: give one of them"));
+    const QString strStoreError = ReadStoreOptions(
+        parser, {database, takes, format, import, patient, patientName, sex, birth, hand,
+                 position, depth},
+        result.options);
+    if (!strStoreError.isEmpty())
+        return Wrong(parser, strStoreError);
     return result;
 }

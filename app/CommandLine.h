@@ -17,6 +17,19 @@ struct CommandLine {
     double dSampleRate = 0;   // --sample-rate HZ: the sensor's rate, fixed; 0: measured
     QString strReport;        // --report FILE.csv: the PDF report of a recording, and end
     QString strReportOut;     // -o OUT.pdf with --report; empty: FILE.pdf
+    QString strDatabase;      // --database ADDRESS: sqlite:PATH or postgresql://...; empty:
+                              // KORVELL_DATABASE, else the default file
+    bool bTakes = false;      // --takes: print the stored takes and end
+    QString strFormat;        // --format csv|json with --takes; empty: csv
+    QString strImport;        // --import FILE.csv: store a recording as a take and end
+    QString strPatient;       // --patient CODE
+    bool bPatientName = false;  // --patient-name NAME given ("-": read from standard input)
+    QString strPatientName;
+    QString strSex;           // --sex M|F
+    QString strBirth;         // --birth YYYY-MM-DD
+    QString strHand;          // --hand left|right
+    QString strPosition;      // --position cun|guan|chi|other
+    QString strDepth;         // --depth light|medium|deep|sweep|guided
 };
 
 struct CommandLineResult {

@@ -16,6 +16,7 @@
 #include "KorvellVersion.h"
 #include "QuitSignals.h"
 #include "ReportCommand.h"
+#include "StoreCommands.h"
 #include "UiLanguage.h"
 
 namespace {
@@ -52,7 +53,8 @@ int main(int argc, char* argv[]) {
         cmd = ParseCommandLine(args);
         // Said in the user's language, which only an application can translate into; made
         // ready for a display that turns out to be missing only once the toolkit starts.
-        if (cmd.nExitCode < 0 && cmd.options.strExportEdf.isEmpty()) {
+        if (cmd.nExitCode < 0 && cmd.options.strExportEdf.isEmpty() && !cmd.options.bTakes &&
+            cmd.options.strImport.isEmpty()) {
             InstallTranslation(ChooseUiLanguage(cmd.options.strLang));
             strNoDisplay = NoDisplayMessage(argv[0]);
             bHasDisplay = HasDisplay(argc, argv);
@@ -71,6 +73,11 @@ int main(int argc, char* argv[]) {
                           cmd.options.dSampleRate);
     if (!cmd.options.strReport.isEmpty())
         return RunReport(cmd.options, argv[0]);
+    if (cmd.options.bTakes || !cmd.options.strImport.isEmpty()) {
+        // The store's commands run with a core application of their own: Qt SQL needs one.
+        QCoreApplication core(argc, argv);
+        return cmd.options.bTakes ? RunTakes(cmd.options) : RunImport(cmd.options, stdin);
+    }
     if (!bHasDisplay) {
         std::fprintf(stderr, "%s\n", strNoDisplay.c_str());
         return 1;

@@ -1,0 +1,13 @@
+// korvell --takes and korvell --import: the store from a script, without a display.
+#pragma once
+
+#include <cstdio>
+
+struct CommandLine;
+
+// Prints the stored takes as CSV or JSON on standard output. Returns the exit status: 0 done,
+// 1 the store cannot be read (one line on standard error).
+int RunTakes(const CommandLine& options);
+// Stores a recording as a take of a patient, added if new; pNameInput gives the name for
+// "--patient-name -". Returns 0 stored (or stored already), 1 refused or failed (one line).
+int RunImport(const CommandLine& options, std::FILE* pNameInput);

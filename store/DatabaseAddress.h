@@ -1,0 +1,33 @@
+// Which database the store uses: an SQLite file (the default, in the user's data folder) or a
+// clinic's PostgreSQL database, as --database or KORVELL_DATABASE names it.
+#pragma once
+
+#include <QString>
+
+struct DatabaseAddress {
+    enum Engine { SQLITE, POSTGRESQL };
+    Engine engine = SQLITE;
+    QString strPath;  // SQLite: the file
+    // PostgreSQL: empty host and port leave them to libpq (its defaults, PGHOST, PGPORT); a host
+    // starting with '/' is the folder of the server's socket.
+    QString strHost;
+    int nPort = 0;
+    QString strUser;
+    QString strName;
+
+    // For messages: the file, or user@host:port/name. Never holds a password: the address
+    // takes none.
+    QString Describe() const;
+};
+
+// "sqlite:PATH", "postgresql://[user@]host[:port]/dbname" (or "postgres://"), the parts
+// percent-encoded as libpq takes them ("%2Ftmp%2Fpg" for a socket folder). False with one line
+// why; a password in the address is refused, and the line does not repeat it.
+bool ParseDatabaseAddress(const QString& strText, DatabaseAddress& address, QString& strError);
+
+// $XDG_DATA_HOME/Korvell/korvell.sqlite (~/.local/share/Korvell/korvell.sqlite).
+QString DefaultDatabasePath();
+
+// The address the program uses: strOption (--database) if given, else KORVELL_DATABASE, else
+// the default file.
+bool ChooseDatabase(const QString& strOption, DatabaseAddress& address, QString& strError);

@@ -1,0 +1,346 @@
+#include "StoreConnection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
+
+#include "StoreSchema.h"
+
+namespace {
+
+// How long a writer waits for another's transaction on an SQLite file before giving up: a
+// store of a long take on a loaded machine takes well under a second.
+constexpr int SQLITE_BUSY_MS = 10000;
+// How long to wait for a PostgreSQL server to answer a connection, seconds.
+constexpr int POSTGRES_CONNECT_S = 10;
+// The advisory lock every Korvell takes to migrate a PostgreSQL schema: one migrates, the
+// others wait and find it done.
+constexpr qint64 MIGRATION_LOCK_KEY = 4405001;
+
+QAtomicInt g_nConnections;
+
+// One line, whatever the driver's text holds.
+QString OneLine(QString strText) {
+    strText.replace(u'\n', u' ');
+    strText.replace(u'\r', u' ');
+    return strText.simplified();
+}
+
+// Makes the folder (0700 where it is new) and the file (0600) before the driver opens it, so
+// the database and its -wal and -shm files, which follow its mode, are the user's alone.
+QString PrepareSqliteFile(const QString& strPath) {
+    const QFileInfo info(strPath);
+    const QString strFolder = info.absolutePath();
+    if (!QFileInfo::exists(strFolder)) {
+        QDir().mkpath(QFileInfo(strFolder).absolutePath());
+        if (::mkdir(QFile::encodeName(strFolder).constData(), 0700) != 0 && errno != EEXIST)
+            return QStringLiteral("cannot create the folder %1: %2")
+                .arg(strFolder, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const QByteArray path = QFile::encodeName(strPath);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != EEXIST)
+        return QStringLiteral("cannot create %1: %2")
+            .arg(strPath, QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+}  // namespace
+
+StoreConnection::StoreConnection()
+    : m_strName(QStringLiteral("korvell-store-%1").arg(g_nConnections.fetchAndAddRelaxed(1))) {}
+
+StoreConnection::~StoreConnection() {
+    Close();
+}
+
+void StoreConnection::Close() {
+    if (!QSqlDatabase::contains(m_strName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_strName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_strName);
+}
+
+bool StoreConnection::IsOpen() const {
+    return QSqlDatabase::contains(m_strName) &&
+           QSqlDatabase::database(m_strName, false).isOpen();
+}
+
+bool StoreConnection::Open(const DatabaseAddress& address) {
+    Close();
+    m_address = address;
+    m_bReadOnly = false;
+    m_strNotice.clear();
+    m_strError.clear();
+    m_fault = NONE;
+    m_nVersion = 0;
+    if (!(IsPostgres() ? OpenPostgres() : OpenSqlite()))
+        return false;
+    return m_bReadOnly ? ReadVersion(m_nVersion) : Migrate();
+}
+
+bool StoreConnection::OpenSqlite() {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        m_fault = CANNOT_OPEN;
+        m_strError = QStringLiteral("the SQLite driver of Qt is not installed (libqt6sql6-sqlite)");
+        return false;
+    }
+    const QString strProblem = PrepareSqliteFile(m_address.strPath);
+    if (!strProblem.isEmpty()) {
+        m_fault = CANNOT_OPEN;
+        m_strError = strProblem;
+        return false;
+    }
+    const bool bWritable = ::access(QFile::encodeName(m_address.strPath).constData(), W_OK) == 0;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_strName);
+    db.setDatabaseName(m_address.strPath);
+    QString strOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLITE_BUSY_MS);
+    if (!bWritable)
+        strOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(strOptions);
+    if (!db.open())
+        return Fail(db.lastError(), QStringLiteral("cannot open"));
+    m_bReadOnly = !bWritable;
+    if (m_bReadOnly)
+        m_strNotice = QStringLiteral("the database %1 is read-only: takes cannot be added")
+                          .arg(m_address.strPath);
+    QSqlQuery query(db);
+    // Foreign keys are per connection in SQLite; WAL lets the take list be read while a take
+    // is stored.
+    if (!Exec(query, QStringLiteral("PRAGMA foreign_keys = ON")))
+        return false;
+    if (!m_bReadOnly && !Exec(query, QStringLiteral("PRAGMA journal_mode = WAL")))
+        return false;
+    return true;
+}
+
+bool StoreConnection::OpenPostgres() {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        m_fault = CANNOT_OPEN;
+        m_strError = QStringLiteral("the PostgreSQL driver of Qt is not installed (libqt6sql6-psql)");
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_strName);
+    // No password is ever given here: libpq takes it from PGPASSWORD, PGPASSFILE or ~/.pgpass.
+    if (!m_address.strHost.isEmpty())
+        db.setHostName(m_address.strHost);
+    if (m_address.nPort > 0)
+        db.setPort(m_address.nPort);
+    if (!m_address.strUser.isEmpty())
+        db.setUserName(m_address.strUser);
+    db.setDatabaseName(m_address.strName);
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=korvell")
+                             .arg(POSTGRES_CONNECT_S));
+    if (!db.open())
+        return Fail(db.lastError(), QStringLiteral("cannot connect to"));
+    return true;
+}
+
+bool StoreConnection::ReadVersion(int& nVersion) {
+    nVersion = 0;
+    QSqlDatabase db = QSqlDatabase::database(m_strName, false);
+    if (!db.tables().contains(QStringLiteral("korvell_schema"))) {
+        // tables() hides its failure: a damaged file reads as one without tables.
+        QSqlQuery probe(db);
+        return Exec(probe, IsPostgres() ? QStringLiteral("SELECT 1")
+                                        : QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+    QSqlQuery query(db);
+    if (!Exec(query, QStringLiteral("SELECT max(version) FROM korvell_schema")))
+        return false;
+    if (query.next())
+        nVersion = query.value(0).toInt();
+    return true;
+}
+
+bool StoreConnection::Migrate() {
+    if (!BeginWrite())
+        return false;
+    // SQLite's write lock is already the file's; PostgreSQL's transactions run side by side.
+    QSqlQuery lock(QSqlDatabase::database(m_strName, false));
+    if (IsPostgres() &&
+        !Exec(lock, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {MIGRATION_LOCK_KEY})) {
+        Rollback();
+        return false;
+    }
+    int nVersion = 0;
+    if (!ReadVersion(nVersion)) {
+        Rollback();
+        return false;
+    }
+    if (nVersion > SCHEMA_VERSION) {
+        Rollback();
+        m_nVersion = nVersion;
+        return ReopenReadOnly(
+            QStringLiteral("the database %1 was made by a newer Korvell (schema %2; this one "
+                           "knows %3): opened read-only")
+                .arg(m_address.Describe())
+                .arg(nVersion)
+                .arg(SCHEMA_VERSION));
+    }
+    QSqlQuery query(QSqlDatabase::database(m_strName, false));
+    for (int v = nVersion + 1; v <= SCHEMA_VERSION; ++v) {
+        for (const QString& strStatement : SchemaScript(v)) {
+            if (!Exec(query, strStatement)) {
+                Rollback();
+                return false;
+            }
+        }
+    }
+    if (nVersion < SCHEMA_VERSION) {
+        const bool bOk = nVersion == 0
+                             ? Exec(query, QStringLiteral("INSERT INTO korvell_schema (version) VALUES (?)"),
+                                    {SCHEMA_VERSION})
+                             : Exec(query, QStringLiteral("UPDATE korvell_schema SET version = ?"),
+                                    {SCHEMA_VERSION});
+        if (!bOk) {
+            Rollback();
+            return false;
+        }
+    }
+    m_nVersion = SCHEMA_VERSION;
+    return Commit();
+}
+
+bool StoreConnection::ReopenReadOnly(const QString& strNotice) {
+    m_bReadOnly = true;
+    m_strNotice = strNotice;
+    QSqlDatabase db = QSqlDatabase::database(m_strName, false);
+    QSqlQuery query(db);
+    if (IsPostgres())
+        return Exec(query, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    db.close();
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_READONLY")
+                             .arg(SQLITE_BUSY_MS));
+    if (!db.open())
+        return Fail(db.lastError(), QStringLiteral("cannot open"));
+    return true;
+}
+
+bool StoreConnection::BeginWrite() {
+    if (m_bReadOnly)
+        return Refuse(m_strNotice);
+    QSqlQuery query(QSqlDatabase::database(m_strName, false));
+    return Exec(query, IsPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool StoreConnection::Commit() {
+    QSqlQuery query(QSqlDatabase::database(m_strName, false));
+    if (Exec(query, QStringLiteral("COMMIT")))
+        return true;
+    const QString strError = m_strError;
+    const Fault fault = m_fault;
+    Rollback();
+    m_strError = strError;
+    m_fault = fault;
+    return false;
+}
+
+void StoreConnection::Rollback() {
+    QSqlQuery query(QSqlDatabase::database(m_strName, false));
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+QString StoreConnection::Dialect(const QString& strSql) const {
+    QString strText = strSql;
+    if (IsPostgres()) {
+        strText.replace(QLatin1String("{ID}"),
+                        QLatin1String("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"));
+        strText.replace(QLatin1String("{REAL}"), QLatin1String("DOUBLE PRECISION"));
+        strText.replace(QLatin1String("{BLOB}"), QLatin1String("BYTEA"));
+    } else {
+        strText.replace(QLatin1String("{ID}"), QLatin1String("INTEGER PRIMARY KEY"));
+        strText.replace(QLatin1String("{REAL}"), QLatin1String("REAL"));
+        strText.replace(QLatin1String("{BLOB}"), QLatin1String("BLOB"));
+    }
+    return strText;
+}
+
+bool StoreConnection::Exec(QSqlQuery& query, const QString& strSql, const QVariantList& values) {
+    if (!query.prepare(Dialect(strSql)))
+        return Fail(query.lastError(), QStringLiteral("cannot use"));
+    for (const QVariant& value : values) query.addBindValue(value);
+    if (!query.exec())
+        return Fail(query.lastError(), QStringLiteral("cannot use"));
+    return true;
+}
+
+bool StoreConnection::Refuse(const QString& strWhy) {
+    m_fault = REFUSED;
+    m_strError = strWhy;
+    return false;
+}
+
+bool StoreConnection::Fail(const QSqlError& error, const QString& strWhat) {
+    const QString strCode = error.nativeErrorCode();
+    const QString strDriver = OneLine(error.databaseText().isEmpty() ? error.driverText()
+                                                                     : error.databaseText());
+    QString strWhy;
+    if (IsPostgres()) {
+        if (strCode.startsWith(QLatin1String("08")) || strCode.startsWith(QLatin1String("57P")) ||
+            strCode.isEmpty()) {
+            m_fault = SERVER;
+            strWhy = QStringLiteral("the server cannot be reached");
+        } else if (strCode == QLatin1String("53100")) {
+            m_fault = FULL;
+            strWhy = QStringLiteral("the server's disk is full");
+        } else if (strCode == QLatin1String("25006") || strCode == QLatin1String("42501")) {
+            m_fault = READ_ONLY;
+            strWhy = QStringLiteral("this user may not write the database");
+        } else if (strCode.startsWith(QLatin1String("28")) || strCode == QLatin1String("3D000")) {
+            m_fault = CANNOT_OPEN;
+            strWhy = QStringLiteral("the server refused");
+        } else {
+            m_fault = strCode.startsWith(QLatin1String("23")) ? REFUSED : OTHER;
+            strWhy = QStringLiteral("the server refused");
+        }
+    } else {
+        // The primary result code, whether or not the driver reports an extended one.
+        switch (strCode.toInt() & 0xff) {
+        case 5: case 6:
+            m_fault = LOCKED;
+            strWhy = QStringLiteral("it is locked by another program");
+            break;
+        case 8:
+            m_fault = READ_ONLY;
+            strWhy = QStringLiteral("it is read-only");
+            break;
+        case 13:
+            m_fault = FULL;
+            strWhy = QStringLiteral("the disk is full");
+            break;
+        case 11: case 26:
+            m_fault = CORRUPT;
+            strWhy = QStringLiteral("the file is damaged or not a database");
+            break;
+        case 14: case 10:
+            m_fault = CANNOT_OPEN;
+            strWhy = QStringLiteral("the file cannot be read or written");
+            break;
+        case 19:
+            m_fault = REFUSED;
+            strWhy = QStringLiteral("a value is not allowed");
+            break;
+        default:
+            m_fault = error.type() == QSqlError::ConnectionError ? CANNOT_OPEN : OTHER;
+            strWhy = QStringLiteral("it failed");
+        }
+    }
+    m_strError = QStringLiteral("%1 the database %2: %3 (%4)")
+                     .arg(strWhat, m_address.Describe(), strWhy, strDriver);
+    return false;
+}
