@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "StoreTypes.h"
+#include "TakeContext.h"
 
 class QComboBox;
 class QLabel;
@@ -18,13 +19,6 @@ class QPushButton;
 class QTableWidget;
 class CGuidedBar;
 class Store;
-
-// What the next observation becomes: a take of this examination at this place.
-struct TakeContext {
-    Patient patient;
-    Examination examination;
-    TakePlace place;
-};
 
 class CExaminationWnd : public QWidget {
     Q_OBJECT

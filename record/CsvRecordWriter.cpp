@@ -79,7 +79,7 @@ bool CsvRecordWriter::Open(const std::string& strPath, const RecordHeader& heade
     if (m_fd < 0)
         return Fail("cannot create", errno);
     m_strBuffer = "# program " + header.strProgram + "\n# port " + header.strPort + "\n# start " +
-                  header.strStart + "\n" + CSV_COLUMN_LINE + "\n";
+                  header.strStart + "\n" + header.strExtraLines + CSV_COLUMN_LINE + "\n";
     return Flush();
 }
 

@@ -89,6 +89,8 @@ void Recorder::CollectExports(bool bWait) {
             m_bEnabled = false;
             emit Failed(result.failures.join(QLatin1Char('\n')));
         }
+        if (!result.strCsv.isEmpty())
+            emit Exported(result.strCsv, result.strEdf, result.strBeats);
     }
 }
 
@@ -170,6 +172,7 @@ void Recorder::Begin(const QString& strPort) {
     header.strProgram = PROGRAM;
     header.strPort = strPort.toStdString();
     header.strStart = StartTimeText(start).toStdString();
+    header.strExtraLines = m_strHeaderLines.toStdString();
     if (!CreateCsv(Folder(), header) || !OpenBeats())
         return;
     Trace(QStringLiteral("Recording to %1").arg(m_strCsvPath));
@@ -256,6 +259,7 @@ void Recorder::StartExport(ExportJob job) {
 Recorder::ExportResult Recorder::RunExport(ExportJob& job) {
     ExportResult result;
     const QString csv = QFile::decodeName(job.strCsv.c_str());
+    result.strCsv = csv;
     if (::fsync(job.fdCsv) != 0)
         result.failures << tr("记录文件写入失败，记录已停止（%1）：%2").arg(csv, SystemText(errno));
     ::close(job.fdCsv);
@@ -263,12 +267,15 @@ Recorder::ExportResult Recorder::RunExport(ExportJob& job) {
         result.failures << tr("记录文件写入失败，记录已停止（%1）：%2")
                                .arg(QFile::decodeName(BeatsPathFor(job.strCsv).c_str()),
                                     ReasonOf(job.beats->Error()));
+    else if (job.beats)
+        result.strBeats = QFile::decodeName(BeatsPathFor(job.strCsv).c_str());
     const std::string strEdf = EdfPathFor(job.strCsv);
     const QString edf = QFile::decodeName(strEdf.c_str());
     const EdfExportResult edfResult = ExportCsvToEdf(job.strCsv, strEdf);
     for (const std::string& warning : edfResult.warnings)
         result.traces << QStringLiteral("EDF+ of %1: %2").arg(csv, QString::fromStdString(warning));
     if (edfResult.bOk) {
+        result.strEdf = edf;
         result.traces << QStringLiteral("EDF+ written: %1 (%2 Hz, %3 gaps, %4 beats)")
                              .arg(edf, QString::fromStdString(FormatDecimal(edfResult.dRate, 3)))
                              .arg(edfResult.nGaps)

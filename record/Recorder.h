@@ -39,6 +39,10 @@ public:
     bool IsEnabled() const { return m_bEnabled; }
     bool IsRecording() const { return m_writer.IsOpen(); }
 
+    // '#' lines for the next recording's header after its start line (a take's identity);
+    // empty for none.
+    void SetHeaderLines(const QString& strLines) { m_strHeaderLines = strLines; }
+
     // Starts a recording unless recording is off or one is under way. port: the port's name and
     // its device path, for the header.
     void Begin(const QString& strPort);
@@ -81,6 +85,9 @@ public:
 signals:
     // The recording stopped on an error and recording is off; message says why, for the user.
     void Failed(const QString& strMessage);
+    // A recording's files are closed and synced and its EDF+ made (or not): strEdf and
+    // strBeats are empty where they could not be written.
+    void Exported(const QString& strCsv, const QString& strEdf, const QString& strBeats);
 
 private:
     // What is left to do for a recording once the window is done with it, on a thread.
@@ -91,6 +98,7 @@ private:
         SampleClock clock;  // its state at the end, for the beats file
     };
     struct ExportResult {
+        QString strCsv, strEdf, strBeats;  // the files as they came out; empty: not written
         QStringList traces;
         QStringList failures;  // for the user: the sentence, then the system's reason
     };
@@ -108,6 +116,7 @@ private:
     void CollectExports(bool bWait);
 
     QString m_strFolder;
+    QString m_strHeaderLines;
     bool m_bEnabled = false;
     CsvRecordWriter m_writer;
     QElapsedTimer m_clock;

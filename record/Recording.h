@@ -12,6 +12,9 @@ struct RecordHeader {
     std::string strProgram;  // "Korvell 1.0.0.1"
     std::string strPort;     // "COM1 /dev/ttyS0": port name and device path
     std::string strStart;    // local start time, ISO 8601 with the UTC offset
+    // More '#' lines after the start, each with its newline: a take's identity ("# take UUID",
+    // "# hand left", ...). Read back only by whoever knows them.
+    std::string strExtraLines = {};
 };
 
 struct RecordRow {

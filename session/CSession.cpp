@@ -1,9 +1,11 @@
 #include "CSession.h"
 
 #include <QDateTime>
+#include <QUuid>
 
 #include "KorvellVersion.h"
 #include "StartTime.h"
+#include "TakeRecording.h"
 
 namespace {
 
@@ -14,7 +16,9 @@ constexpr double REPORT_RATE_MOST = 10000.0;
 
 }  // namespace
 
-CSession::CSession(QObject* pParent) : QObject(pParent) {}
+CSession::CSession(QObject* pParent) : QObject(pParent) {
+    connect(&m_recorder, &Recorder::Exported, this, &CSession::OnExported);
+}
 
 CSession::~CSession() = default;
 
@@ -43,11 +47,70 @@ void CSession::Start(const QString& strPort) {
 }
 
 void CSession::BeginRecording(const QString& strPort) {
-    if (!m_recorder.IsEnabled() || m_recorder.IsRecording())
+    if (m_recorder.IsRecording() || (!m_context && !m_recorder.IsEnabled()))
         return;
     Start(strPort);
+    if (m_context)
+        BeginTake();
     m_recorder.Begin(strPort);
     m_bOnRecording = m_recorder.IsRecording();
+    if (m_context && m_bOnRecording) {
+        m_exporting[m_recorder.CsvPath()] = m_strTakeUuid;
+        QString strError;
+        // Without its mark a take killed now would be found by no later start: said, and the
+        // take is still stored when it ends.
+        if (!m_pTakes->Begin(m_strTakeUuid, m_recorder.CsvPath(), strError))
+            emit m_recorder.Failed(strError);
+    }
+}
+
+void CSession::BeginTake() {
+    m_strTakeUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Take take;
+    take.strUuid = m_strTakeUuid;
+    take.strExaminationUuid = m_context->examination.strUuid;
+    take.strPatientCode = m_context->patient.strCode;
+    take.place = m_context->place;
+    m_recorder.SetHeaderLines(TakeHeaderLines(take));
+    m_recorder.SetFolder(m_pTakes->Folder());
+    m_recorder.SetEnabled(true);
+}
+
+void CSession::SetTakeFolder(const QString& strFolder) {
+    m_pTakes = std::make_unique<TakeFolder>(strFolder);
+}
+
+void CSession::SetTakeContext(const std::optional<TakeContext>& context) {
+    if (context && !m_context) {
+        m_bUserRecording = m_recorder.IsEnabled();
+        m_strUserFolder = m_recorder.Folder();
+    }
+    m_context = context;
+    SetGuided(context && context->place.depth == Depth::GUIDED);
+    if (!context && !m_recorder.IsRecording()) {
+        // Back to recording as the user had it.
+        m_recorder.SetHeaderLines(QString());
+        m_recorder.SetFolder(m_strUserFolder);
+        m_recorder.SetEnabled(m_bUserRecording);
+    }
+}
+
+void CSession::OnExported(const QString& strCsv, const QString& strEdf,
+                          const QString& strBeats) {
+    const auto it = m_exporting.find(strCsv);
+    if (it == m_exporting.end())
+        return;
+    const QString strUuid = it->second;
+    m_exporting.erase(it);
+    m_pTakes->End(strUuid);
+    if (strUuid == m_strTakeUuid)
+        m_strTakeUuid.clear();
+    if (!m_context && m_exporting.empty()) {
+        m_recorder.SetHeaderLines(QString());
+        m_recorder.SetFolder(m_strUserFolder);
+        m_recorder.SetEnabled(m_bUserRecording);
+    }
+    emit TakeRecorded(strUuid, strCsv, strEdf, strBeats);
 }
 
 double CSession::MeasurementTime() const {

@@ -7,12 +7,16 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <map>
+#include <optional>
 
 #include "GuidedTake.h"
 #include "PulseAnalyzer.h"
 #include "Recorder.h"
 #include "ReportCollector.h"
 #include "ReportInput.h"
+#include "TakeContext.h"
+#include "TakeFolder.h"
 
 class CSession : public QObject {
     Q_OBJECT
@@ -64,12 +68,26 @@ public:
     void OnZeroed();
     void EndPress();
 
+    // While an examination is open each observation is a take of it, recorded whatever the
+    // recording setting says, into the private takes folder; empty: observations as before.
+    void SetTakeContext(const std::optional<TakeContext>& context);
+    const std::optional<TakeContext>& Context() const { return m_context; }
+    // The take being recorded: its uuid; empty outside one.
+    const QString& TakeUuid() const { return m_strTakeUuid; }
+    // Where takes are recorded (the data folder's takes), for tests a folder of their own.
+    void SetTakeFolder(const QString& strFolder);
+    const QString& TakeFolderPath() const { return m_pTakes->Folder(); }
+
     const QString& StartText() const { return m_strStart; }
     const QString& PortText() const { return m_strPort; }
 
 signals:
     // A new analysis began (a new observation, or its recording).
     void Started();
+    // A take's files are closed, its EDF+ made: it is ready to be stored. strEdf and strBeats
+    // are empty where they could not be written.
+    void TakeRecorded(const QString& strUuid, const QString& strCsv, const QString& strEdf,
+                      const QString& strBeats);
     // The guided take moved on: a step or a level changed, a level gained a beat.
     void GuidedChanged();
 
@@ -89,4 +107,15 @@ private:
     QString m_strPort;
     bool m_bGuided = false;
     GuidedTake m_guided;
+
+    void OnExported(const QString& strCsv, const QString& strEdf, const QString& strBeats);
+    void BeginTake();
+    std::optional<TakeContext> m_context;
+    QString m_strTakeUuid;
+    // Takes recorded whose files are still being finished: CSV -> uuid.
+    std::map<QString, QString> m_exporting;
+    // Recording as the user set it, while takes record whatever it says.
+    bool m_bUserRecording = false;
+    QString m_strUserFolder;
+    std::unique_ptr<TakeFolder> m_pTakes = std::make_unique<TakeFolder>();
 };
