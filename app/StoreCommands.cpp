@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QUuid>
 #include <optional>
 
 #include "CommandLine.h"
@@ -105,6 +106,10 @@ std::optional<QString> ReadName(std::FILE* pInput) {
     return QString::fromUtf8(text);
 }
 
+// The namespace of the uuids of the examinations imports make, one a patient a day: two
+// imports at once make the same one.
+const QUuid IMPORT_NAMESPACE(QStringLiteral("2d0c5c8e-0b7f-4f55-8a61-4405e7a91b3d"));
+
 // The patient's examination on the take's day, or a new one.
 bool ExaminationOfDay(Store& store, const Patient& patient, Take& take, QString& strError) {
     const QString strDay = take.strStarted.left(10);
@@ -119,6 +124,8 @@ bool ExaminationOfDay(Store& store, const Patient& patient, Take& take, QString&
         return false;
     }
     Examination exam;
+    exam.strUuid = QUuid::createUuidV5(IMPORT_NAMESPACE, patient.strCode + u' ' + strDay)
+                       .toString(QUuid::WithoutBraces);
     exam.nPatientId = patient.nId;
     exam.strStarted = take.strStarted;
     if (!store.AddExamination(exam)) {
@@ -198,9 +205,14 @@ int RunImport(const CommandLine& options, std::FILE* pNameInput) {
     if (!patient) {
         if (!options.bPatientName)
             return Fail(QStringLiteral("the patient %1 is new: give --patient-name").arg(given.strCode));
-        if (!store.AddPatient(given))
+        if (store.AddPatient(given)) {
+            patient = given;
+        } else if (store.LastFault() == StoreConnection::REFUSED &&
+                   (patient = store.FindPatient(given.strCode))) {
+            // Another program added the same patient just now.
+        } else {
             return Fail(store.Error());
-        patient = given;
+        }
     }
     if (!ExaminationOfDay(store, *patient, take, strError))
         return Fail(strError);

@@ -14,6 +14,9 @@ struct DatabaseAddress {
     int nPort = 0;
     QString strUser;
     QString strName;
+    // SQLite: how long a writer waits for another program's transaction before it gives up.
+    // A store of a long take on a loaded machine takes well under a second.
+    int nWaitMs = 10000;
 
     // For messages: the file, or user@host:port/name. Never holds a password: the address
     // takes none.

@@ -16,9 +16,6 @@
 
 namespace {
 
-// How long a writer waits for another's transaction on an SQLite file before giving up: a
-// store of a long take on a loaded machine takes well under a second.
-constexpr int SQLITE_BUSY_MS = 10000;
 // How long to wait for a PostgreSQL server to answer a connection, seconds.
 constexpr int POSTGRES_CONNECT_S = 10;
 // The advisory lock every Korvell takes to migrate a PostgreSQL schema: one migrates, the
@@ -108,7 +105,7 @@ bool StoreConnection::OpenSqlite() {
     const bool bWritable = ::access(QFile::encodeName(m_address.strPath).constData(), W_OK) == 0;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_strName);
     db.setDatabaseName(m_address.strPath);
-    QString strOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLITE_BUSY_MS);
+    QString strOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_address.nWaitMs);
     if (!bWritable)
         strOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
     db.setConnectOptions(strOptions);
@@ -118,12 +115,11 @@ bool StoreConnection::OpenSqlite() {
     if (m_bReadOnly)
         m_strNotice = QStringLiteral("the database %1 is read-only: takes cannot be added")
                           .arg(m_address.strPath);
-    QSqlQuery query(db);
     // Foreign keys are per connection in SQLite; WAL lets the take list be read while a take
     // is stored.
-    if (!Exec(query, QStringLiteral("PRAGMA foreign_keys = ON")))
+    if (!Control(QStringLiteral("PRAGMA foreign_keys = ON")))
         return false;
-    if (!m_bReadOnly && !Exec(query, QStringLiteral("PRAGMA journal_mode = WAL")))
+    if (!m_bReadOnly && !Control(QStringLiteral("PRAGMA journal_mode = WAL")))
         return false;
     return true;
 }
@@ -195,7 +191,7 @@ bool StoreConnection::Migrate() {
     QSqlQuery query(QSqlDatabase::database(m_strName, false));
     for (int v = nVersion + 1; v <= SCHEMA_VERSION; ++v) {
         for (const QString& strStatement : SchemaScript(v)) {
-            if (!Exec(query, strStatement)) {
+            if (!Control(Dialect(strStatement))) {
                 Rollback();
                 return false;
             }
@@ -220,12 +216,11 @@ bool StoreConnection::ReopenReadOnly(const QString& strNotice) {
     m_bReadOnly = true;
     m_strNotice = strNotice;
     QSqlDatabase db = QSqlDatabase::database(m_strName, false);
-    QSqlQuery query(db);
     if (IsPostgres())
-        return Exec(query, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        return Control(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     db.close();
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_READONLY")
-                             .arg(SQLITE_BUSY_MS));
+                             .arg(m_address.nWaitMs));
     if (!db.open())
         return Fail(db.lastError(), QStringLiteral("cannot open"));
     return true;
@@ -234,13 +229,19 @@ bool StoreConnection::ReopenReadOnly(const QString& strNotice) {
 bool StoreConnection::BeginWrite() {
     if (m_bReadOnly)
         return Refuse(m_strNotice);
+    return Control(IsPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool StoreConnection::Control(const QString& strStatement) {
+    // A statement of our own with no values: PostgreSQL prepares no transaction control.
     QSqlQuery query(QSqlDatabase::database(m_strName, false));
-    return Exec(query, IsPostgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    if (!query.exec(strStatement))
+        return Fail(query.lastError(), QStringLiteral("cannot use"));
+    return true;
 }
 
 bool StoreConnection::Commit() {
-    QSqlQuery query(QSqlDatabase::database(m_strName, false));
-    if (Exec(query, QStringLiteral("COMMIT")))
+    if (Control(QStringLiteral("COMMIT")))
         return true;
     const QString strError = m_strError;
     const Fault fault = m_fault;

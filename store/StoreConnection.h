@@ -62,6 +62,7 @@ private:
     bool OpenSqlite();
     bool OpenPostgres();
     bool Migrate();
+    bool Control(const QString& strStatement);
     bool ReadVersion(int& nVersion);
     bool Fail(const QSqlError& error, const QString& strWhat);
     bool ReopenReadOnly(const QString& strNotice);
