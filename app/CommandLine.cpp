@@ -97,7 +97,8 @@ QString ReadStoreOptions(const QCommandLineParser& parser, const QList<QCommandL
     if (strError.isEmpty())
         strError = OneOf(parser, o[DEPTH],
                          {QStringLiteral("light"), QStringLiteral("medium"),
-                          QStringLiteral("deep"), QStringLiteral("sweep")},
+                          QStringLiteral("deep"), QStringLiteral("sweep"),
+                          QStringLiteral("guided")},
                          options.strDepth);
     if (!strError.isEmpty())
         return strError;
@@ -109,11 +110,14 @@ QString ReadStoreOptions(const QCommandLineParser& parser, const QList<QCommandL
     if (parser.isSet(o[FORMAT]) && !options.bTakes)
         return QStringLiteral("--format goes with --takes");
     const bool bImport = parser.isSet(o[IMPORT]);
+    // Without --import or --takes, --patient begins an examination in the window.
     for (const StoreOption n : {PATIENT_NAME, SEX, BIRTH, HAND, POSITION, DEPTH})
-        if (parser.isSet(o[n]) && !bImport)
-            return QStringLiteral("--%1 goes with --import").arg(o[n].names().constFirst());
-    if (parser.isSet(o[PATIENT]) && !bImport && !options.bTakes)
-        return QStringLiteral("--patient goes with --takes or --import");
+        if (parser.isSet(o[n]) && (options.bTakes || !parser.isSet(o[PATIENT])))
+            return QStringLiteral("--%1 goes with --patient or --import")
+                .arg(o[n].names().constFirst());
+    if (bImport && options.strDepth == QLatin1String("guided"))
+        return QStringLiteral("--import takes --depth light, medium, deep or sweep: a guided "
+                              "take is led live");
     if (bImport) {
         for (const StoreOption n : {PATIENT, HAND, POSITION, DEPTH})
             if (!parser.isSet(o[n]))

@@ -95,17 +95,6 @@ QString CsvRow(const TakeListRow& row) {
     return fields.join(u',');
 }
 
-// The name for "--patient-name -": standard input up to its end, one line.
-std::optional<QString> ReadName(std::FILE* pInput) {
-    QByteArray text;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pInput)) > 0 && text.size() < 4096)
-        text.append(buffer, qsizetype(n));
-    while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
-    return QString::fromUtf8(text);
-}
-
 // The namespace of the uuids of the examinations imports make, one a patient a day: two
 // imports at once make the same one.
 const QUuid IMPORT_NAMESPACE(QStringLiteral("2d0c5c8e-0b7f-4f55-8a61-4405e7a91b3d"));
@@ -164,7 +153,7 @@ int RunImport(const CommandLine& options, std::FILE* pNameInput) {
     if (options.bPatientName) {
         given.strName = options.strPatientName;
         if (given.strName == QLatin1String("-"))
-            given.strName = ReadName(pNameInput).value_or(QString());
+            given.strName = ReadPatientName(pNameInput).value_or(QString());
     }
     given.strSex = options.strSex;
     if (!options.strBirth.isEmpty())
@@ -230,4 +219,14 @@ int RunImport(const CommandLine& options, std::FILE* pNameInput) {
         break;
     }
     return Fail(store.Error());
+}
+
+std::optional<QString> ReadPatientName(std::FILE* pInput) {
+    QByteArray text;
+    char buffer[512];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pInput)) > 0 && text.size() < 4096)
+        text.append(buffer, qsizetype(n));
+    while (text.endsWith('\n') || text.endsWith('\r')) text.chop(1);
+    return QString::fromUtf8(text);
 }

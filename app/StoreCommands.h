@@ -1,7 +1,9 @@
 // korvell --takes and korvell --import: the store from a script, without a display.
 #pragma once
 
+#include <QString>
 #include <cstdio>
+#include <optional>
 
 struct CommandLine;
 
@@ -11,3 +13,7 @@ int RunTakes(const CommandLine& options);
 // Stores a recording as a take of a patient, added if new; pNameInput gives the name for
 // "--patient-name -". Returns 0 stored (or stored already), 1 refused or failed (one line).
 int RunImport(const CommandLine& options, std::FILE* pNameInput);
+
+// The name for "--patient-name -": standard input up to its end, one line, so the name is not
+// seen on the command line by the machine's other users.
+std::optional<QString> ReadPatientName(std::FILE* pInput);

@@ -12,6 +12,9 @@
 #include <QTimer>
 
 #include "CAnalysisWnd.h"
+#include "CExaminationWnd.h"
+#include "Store.h"
+#include "StoreThread.h"
 #include "CommandFrames.h"
 #include "DebugOutput.h"
 #include "DialogBuilder.h"
@@ -53,6 +56,10 @@ CKorvellDlg::~CKorvellDlg() {
         disconnect(m_pAnalysisWnd, nullptr, this, nullptr);
         delete m_pAnalysisWnd;
     }
+    if (m_pExamWnd != nullptr) {
+        disconnect(m_pExamWnd, nullptr, this, nullptr);
+        delete m_pExamWnd;
+    }
     if (m_bCreated)
         SetLastWordRoutine({});
     m_rx.Release();
@@ -81,6 +88,13 @@ void CKorvellDlg::CreateAndInit() {
     BuildDialog(this, GetMainTemplate(), init, nInit, m_hIcon);
     DoDataExchange();
     OnInitDialog();
+    // The examination the command line asked for, and the takes a run before left unstored,
+    // once the window is up.
+    QTimer::singleShot(0, this, [this] {
+        BeginStartExamination();
+        if (m_pExamWnd == nullptr)
+            StorePendingTakes();
+    });
     // Should the platform end the process under the window (the display connection broke),
     // the sensor is still told to stop and the port is closed, its lock file with it.
     SetLastWordRoutine([this] { OnEndedByPlatform(); });
@@ -119,6 +133,7 @@ void CKorvellDlg::DoDataExchange() {
         connect(pPortList, &CDlgComboBox::DropDown, this, &CKorvellDlg::OnDropDownPortList);
     // The serial control's only event.
     connect(&m_comm, &CMSComm::OnComm, this, &CKorvellDlg::OnCommEvent);
+    connect(&m_session, &CSession::TakeRecorded, this, &CKorvellDlg::OnTakeRecorded);
     // A failing disk must not hold up the measurement: the box does not wait for the user.
     connect(&m_recorder, &Recorder::Failed, this,
             [this](const QString& text) { ShowMessageBox(this, text, MsgIcon::Stop); });
@@ -199,6 +214,7 @@ void CKorvellDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.setSeparatorsCollapsible(false);
     AddRecordItem(menu);
+    AddExaminationItem(menu);
     AddAboutItem(menu);
     if (menu.isEmpty())
         return;

@@ -13,6 +13,7 @@
 #include "CWaveView.h"
 #include "ReceiveState.h"
 #include "CSession.h"
+#include "StoreTypes.h"
 #include "ReplySink.h"
 #include "StatusLabelAdapter.h"
 #include "StatusLine.h"
@@ -21,7 +22,17 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class CAnalysisWnd;
+class CExaminationWnd;
 class PulseAnalyzer;
+class Store;
+class StoreThread;
+
+// The examination the command line starts (--patient and what goes with it): that patient,
+// added if new, an examination begun and the next take's place chosen.
+struct ExaminationStart {
+    Patient patient;  // its code always; the rest for a patient not yet stored
+    TakePlace place;
+};
 
 // A spin-button member the layout gives no control: it has no window, so what is done to it
 // reaches nothing on the screen.
@@ -98,6 +109,19 @@ public:
     // Writes the pulse report of the observation under way, or of the last one.
     void OnSaveReport();
 
+    // The store of examinations: --database's address (empty: KORVELL_DATABASE, else the
+    // default file). Call before the window is created.
+    void SetDatabaseOption(const QString& strAddress) { m_strDatabase = strAddress; }
+    // Begins the examination once the window is up, with the examination window open.
+    void SetStartExamination(const ExaminationStart& start) { m_startExamination = start; }
+    // Opens the examination window, or brings it to the front; null until first opened.
+    void OpenExaminationWindow();
+    CExaminationWnd* GetExaminationWindow() const { return m_pExamWnd; }
+    // Opens the store when it is not open; false with the reason kept for the window.
+    bool OpenStore();
+    // Stores the takes a killed or disconnected run left in the takes folder.
+    void StorePendingTakes();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -118,6 +142,10 @@ private:
     bool OnInitDialog();
     void AddAboutItem(QMenu& menu);
     void AddRecordItem(QMenu& menu);
+    void AddExaminationItem(QMenu& menu);
+    // A take's files are finished: it is stored on the store's thread.
+    void OnTakeRecorded(const QString& strUuid, const QString& strCsv, const QString& strEdf,
+                        const QString& strBeats);
     // Recording hooks: an observation begins, a command went out, a stop or zero reply came.
     void BeginRecording();
     void RecordCommand(unsigned char code, unsigned char value);
@@ -191,6 +219,15 @@ private:
     CSession m_session;
     Recorder& m_recorder = m_session.GetRecorder();
     CAnalysisWnd* m_pAnalysisWnd = nullptr;  // a child window, made when first opened
+    // The examinations: made when first asked for, so a run that uses none opens no database.
+    QString m_strDatabase;
+    std::unique_ptr<Store> m_pStore;              // the window's own reads, on this thread
+    std::unique_ptr<StoreThread> m_pStoreThread;  // takes stored away from the window
+    QString m_strStoreError;
+    CExaminationWnd* m_pExamWnd = nullptr;
+    QTimer m_guidedTimer;
+    std::optional<ExaminationStart> m_startExamination;
+    void BeginStartExamination();
     ReportPathChooser m_chooseReportPath;
     QTimer m_analysisTimer;
 };

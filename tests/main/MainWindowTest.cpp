@@ -122,11 +122,12 @@ TEST_F(MainWindowTest, AboutBoxComesFromTheContextMenuOutsideTheView) {
     QObject guard;
     ActOnPopup(guard, [](QMenu& menu) {
         const auto actions = menu.actions();
-        ASSERT_EQ(actions.size(), 3);
+        ASSERT_EQ(actions.size(), 4);
         EXPECT_EQ(actions[0]->text(), "记录测量数据(&R)");
-        EXPECT_TRUE(actions[1]->isSeparator());
-        EXPECT_EQ(actions[2]->text(), "关于 Korvell(&A)...");
-        actions[2]->trigger();
+        EXPECT_EQ(actions[1]->text(), "检查(&E)…");
+        EXPECT_TRUE(actions[2]->isSeparator());
+        EXPECT_EQ(actions[3]->text(), "关于 Korvell(&A)...");
+        actions[3]->trigger();
         menu.close();
     });
     const QPoint outside = Item(IDC_PRESSURE)->geometry().center();
