@@ -157,6 +157,15 @@ CExaminationWnd::CExaminationWnd(Store& store, QWidget* pParent)
     m_lblStatus = new QLabel(this);
     m_lblStatus->setWordWrap(true);
     pLayout->addWidget(m_lblStatus);
+    // Names for the controls a script or a test finds.
+    const std::pair<QWidget*, const char*> NAMES[] = {
+        {m_editCode, "code"},         {m_editName, "name"},       {m_editLatin, "latinName"},
+        {m_cbSex, "sex"},             {m_editBirth, "birth"},     {pFind, "findPatient"},
+        {pAdd, "addPatient"},         {m_editConditions, "conditions"},
+        {pStart, "startExamination"}, {m_cbHand, "hand"},         {m_cbPosition, "position"},
+        {m_cbDepth, "depth"},         {m_grid, "takes"},          {m_btnMove, "moveTake"},
+        {m_btnRemove, "removeTake"},  {m_btnReport, "examinationReport"}};
+    for (const auto& [pWidget, pszName] : NAMES) pWidget->setObjectName(QLatin1String(pszName));
 
     connect(pFind, &QPushButton::clicked, this, &CExaminationWnd::OnFind);
     connect(m_editCode, &QLineEdit::returnPressed, this, &CExaminationWnd::OnFind);

@@ -20,7 +20,11 @@ CSession::CSession(QObject* pParent) : QObject(pParent) {
     connect(&m_recorder, &Recorder::Exported, this, &CSession::OnExported);
 }
 
-CSession::~CSession() = default;
+CSession::~CSession() {
+    // The recorder, a member, finishes its exports as it goes, after this object's other
+    // members: what it says then reaches nothing here.
+    disconnect(&m_recorder, nullptr, this, nullptr);
+}
 
 void CSession::Start(const QString& strPort) {
     PulseConfig config;
