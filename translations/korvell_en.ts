@@ -111,6 +111,228 @@
     </message>
 </context>
 <context>
+    <name>CExaminationWnd</name>
+    <message>
+        <source>左手</source>
+        <translation>Left hand</translation>
+    </message>
+    <message>
+        <source>右手</source>
+        <translation>Right hand</translation>
+    </message>
+    <message>
+        <source>寸</source>
+        <translation>Cun</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Guan</translation>
+    </message>
+    <message>
+        <source>尺</source>
+        <translation>Chi</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>浮</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>沉</source>
+        <translation>Deep</translation>
+    </message>
+    <message>
+        <source>扫压</source>
+        <translation>Sweep</translation>
+    </message>
+    <message>
+        <source>引导</source>
+        <translation>Guided</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>Examination</translation>
+    </message>
+    <message>
+        <source>患者</source>
+        <translation>Patient</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>男</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>女</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>添加患者</source>
+        <translation>Add patient</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>拼音</source>
+        <translation>Latin name</translation>
+    </message>
+    <message>
+        <source>性别</source>
+        <translation>Sex</translation>
+    </message>
+    <message>
+        <source>出生日期</source>
+        <translation>Birth date</translation>
+    </message>
+    <message>
+        <source>静息、体位、进食等</source>
+        <translation>Rest, posture, meals</translation>
+    </message>
+    <message>
+        <source>开始检查</source>
+        <translation>Start examination</translation>
+    </message>
+    <message>
+        <source>条件</source>
+        <translation>Conditions</translation>
+    </message>
+    <message>
+        <source>未开始检查</source>
+        <translation>No examination started</translation>
+    </message>
+    <message>
+        <source>下一次采集</source>
+        <translation>Next take</translation>
+    </message>
+    <message>
+        <source>移到所选位置</source>
+        <translation>Move to the chosen place</translation>
+    </message>
+    <message>
+        <source>删除采集</source>
+        <translation>Remove take</translation>
+    </message>
+    <message>
+        <source>检查报告…</source>
+        <translation>Examination report…</translation>
+    </message>
+    <message>
+        <source>数据库未打开：%1</source>
+        <translation>The database is not open: %1</translation>
+    </message>
+    <message>
+        <source>检查 %1，操作者 %2</source>
+        <translation>Examination %1, operator %2</translation>
+    </message>
+    <message>
+        <source>已找到患者 %1</source>
+        <translation>Patient %1 found</translation>
+    </message>
+    <message>
+        <source>找到 %1 位患者</source>
+        <translation>%1 patients found</translation>
+    </message>
+    <message>
+        <source>没有编号为 %1 的患者，可以添加</source>
+        <translation>No patient has the code %1; it can be added</translation>
+    </message>
+    <message>
+        <source>出生日期应为 YYYY-MM-DD</source>
+        <translation>The birth date must be YYYY-MM-DD</translation>
+    </message>
+    <message>
+        <source>已添加患者 %1</source>
+        <translation>Patient %1 added</translation>
+    </message>
+    <message>
+        <source>请先查找或添加患者</source>
+        <translation>Find or add the patient first</translation>
+    </message>
+    <message>
+        <source>检查已开始：每次观察都是本次检查的一次采集</source>
+        <translation>Examination started: every observation is a take of it</translation>
+    </message>
+    <message>
+        <source>%1  %2 次/分  最佳压力 %3</source>
+        <translation>%1  %2 /min  best pressure %3</translation>
+    </message>
+    <message>
+        <source>请在表中选择一次采集</source>
+        <translation>Choose a take in the grid</translation>
+    </message>
+    <message>
+        <source>采集已移到 %1 %2</source>
+        <translation>Take moved to %1 %2</translation>
+    </message>
+    <message>
+        <source>删除 %1 %2 %3 的这次采集？</source>
+        <translation>Remove this take at %1 %2 %3?</translation>
+    </message>
+    <message>
+        <source>采集已删除</source>
+        <translation>Take removed</translation>
+    </message>
+</context>
+<context>
+    <name>CGuidedBar</name>
+    <message>
+        <source>浮</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>沉</source>
+        <translation>Deep</translation>
+    </message>
+    <message>
+        <source>结束加压</source>
+        <translation>End the press</translation>
+    </message>
+    <message>
+        <source>请在传感器上无压力时调零</source>
+        <translation>Zero the sensor with no pressure on it</translation>
+    </message>
+    <message>
+        <source>缓慢加压至最深的舒适压力（最深 %1），然后放松</source>
+        <translation>Press slowly to the deepest comfortable pressure (deepest %1), then ease off</translation>
+    </message>
+    <message>
+        <source>依次在浮、中、沉三个压力下按住，每级 %1 搏或 %2 秒</source>
+        <translation>Hold at light, medium and deep pressure in turn, %1 beats or %2 s each</translation>
+    </message>
+    <message>
+        <source>三个压力均已完成</source>
+        <translation>All three depths done</translation>
+    </message>
+    <message>
+        <source>%1 %2/%3</source>
+        <translation>%1 %2/%3</translation>
+    </message>
+</context>
+<context>
     <name>CKorvellDlg</name>
     <message>
         <source>记录 %1 已关闭，未写 EDF+ 文件；可用 korvell --export-edf %1 写出。</source>
@@ -184,6 +406,18 @@
         <source>报告未能保存：%1</source>
         <translation>The report was not saved: %1</translation>
     </message>
+    <message>
+        <source>检查(&amp;E)…</source>
+        <translation>&amp;Examination…</translation>
+    </message>
+    <message>
+        <source>数据库无法打开：%1</source>
+        <translation>The database cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>采集已记录到 %1，但未能存入数据库：%2。下次启动时将再次存入。</source>
+        <translation>The take was recorded to %1 but could not be stored in the database: %2. It will be stored at the next start.</translation>
+    </message>
 </context>
 <context>
     <name>CMSComm</name>
@@ -222,10 +456,6 @@
     <message>
         <source>：串口未打开，无法发送</source>
         <translation>: the port is not open, nothing can be sent</translation>
-    </message>
-    <message>
-        <source>：发送失败（%1）</source>
-        <translation>: sending failed (%1)</translation>
     </message>
     <message>
         <source>：发送时设备已断开</source>
