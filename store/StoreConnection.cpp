@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <cerrno>
 #include <cstring>
 
@@ -108,6 +109,16 @@ bool StoreConnection::OpenSqlite() {
     QString strOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_address.nWaitMs);
     if (!bWritable)
         strOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    // Reading a WAL file takes its -shm file, which a reader may not be able to create in a
+    // folder it cannot write: then the file is read as one nobody changes while we read it.
+    const QString strFolder = QFileInfo(m_address.strPath).absolutePath();
+    if (!bWritable && ::access(QFile::encodeName(strFolder).constData(), W_OK) != 0 &&
+        !QFileInfo::exists(m_address.strPath + QStringLiteral("-shm"))) {
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(m_address.strPath).absoluteFilePath())
+                               .toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?immutable=1"));
+        strOptions += QStringLiteral(";QSQLITE_OPEN_URI");
+    }
     db.setConnectOptions(strOptions);
     if (!db.open())
         return Fail(db.lastError(), QStringLiteral("cannot open"));
