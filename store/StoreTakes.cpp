@@ -30,13 +30,15 @@ const QString WHOLE_COLUMNS = QStringLiteral(
     "csv_compression");
 constexpr int WHOLE_COUNT = 18;
 
-QVariantList WholeValues(const Take& take) {
+// stored: the take's samples compressed, made before the transaction so no other writer waits
+// on it.
+QVariantList WholeValues(const Take& take, const QByteArray& stored) {
     const TakeSummary& s = take.summary;
     return {HandWord(take.place.hand), PositionWord(take.place.position),
             DepthWord(take.place.depth), take.strStarted, take.dDuration, take.dSampleRate,
             TakeStateWord(take.state), qlonglong(s.nBeats), qlonglong(s.nAccepted),
             Number(s.dRate), Number(s.dSdnnMs), Number(s.dRmssdMs), Number(s.dPrematurePerMin),
-            Number(s.dBestPressure), Text(take.strBeatsColumns), CompressSamples(take.csv),
+            Number(s.dBestPressure), Text(take.strBeatsColumns), stored,
             qlonglong(take.csv.size()), QString::fromLatin1(SAMPLES_COMPRESSION)};
 }
 
@@ -107,6 +109,7 @@ bool Store::BeginTake(const Take& take) {
 }
 
 Store::AddResult Store::AddTake(Take& take) {
+    const QByteArray stored = CompressSamples(take.csv);
     if (!Ready() || !m_db.BeginWrite())
         return FAILED;
     QSqlQuery query(m_db.Database());
@@ -121,7 +124,7 @@ Store::AddResult Store::AddTake(Take& take) {
             m_db.Rollback();
             return ALREADY;
         }
-        QVariantList values = WholeValues(take);
+        QVariantList values = WholeValues(take, stored);
         values << take.nId;
         QString strSet;
         for (const QString& strColumn : WHOLE_COLUMNS.split(QStringLiteral(", ")))
@@ -142,7 +145,7 @@ Store::AddResult Store::AddTake(Take& take) {
         return FAILED;
     }
     QVariantList values{take.strUuid, nExamination};
-    values << WholeValues(take);
+    values << WholeValues(take, stored);
     QSqlQuery insert(m_db.Database());
     if (!m_db.Exec(insert,
                    QStringLiteral("INSERT INTO take (uuid, examination_id, ") + WHOLE_COLUMNS +
