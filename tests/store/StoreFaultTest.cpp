@@ -192,8 +192,13 @@ TEST(StoreFault, PendingTakesAreStoredOnceAtTheNextStart) {
         QString strAwayCsv;
         Take away = f.MakeTake(5, &strAwayCsv);
         QString strError;
-        ASSERT_TRUE(folder.Begin(away.strUuid, strAwayCsv, strError)) << strError.toStdString();
+        ASSERT_TRUE(folder.Begin(away.strUuid, strAwayCsv, f.address.Describe(), strError))
+            << strError.toStdString();
         folder.End(away.strUuid);
+        // A take for another store is left for that one.
+        Take other = f.MakeTake(6);
+        ASSERT_TRUE(folder.Begin(other.strUuid, strAwayCsv, "sqlite:/elsewhere.sqlite", strError));
+        folder.End(other.strUuid);
 
         TakeFolder next(strTakes);
         const PendingResult result = StorePendingTakes(f.store, next);
@@ -207,6 +212,7 @@ TEST(StoreFault, PendingTakesAreStoredOnceAtTheNextStart) {
         EXPECT_EQ(f.store.LoadTake(away.strUuid)->state, TakeState::COMPLETE);
         EXPECT_EQ(f.target.Query("SELECT state FROM take ORDER BY state"), "complete\nrecovered");
         EXPECT_EQ(StorePendingTakes(f.store, next).nStored, 0);
+        EXPECT_EQ(next.Pending().size(), 1u);
         EXPECT_EQ(f.store.AddTake(away), Store::ALREADY);
         EXPECT_EQ(f.target.Query("SELECT count(*) FROM take"), "2");
     }

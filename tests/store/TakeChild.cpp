@@ -14,11 +14,10 @@ int main(int argc, char** argv) {
         return 2;
     TakeFolder folder(args[1]);
     QString strError;
-    if (!folder.Begin(args[4], args[2], strError))
-        return 1;
     DatabaseAddress address;
     Store store;
-    if (!ParseDatabaseAddress(args[3], address, strError) || !store.Open(address))
+    if (!ParseDatabaseAddress(args[3], address, strError) || !store.Open(address) ||
+        !folder.Begin(args[4], args[2], address.Describe(), strError))
         return 1;
     Take take;
     take.strUuid = args[4];
