@@ -257,11 +257,11 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
     const QCommandLineOption position(
         QStringLiteral("position"),
         QStringLiteral("The position of the take: cun, guan, chi or other."),
-        QStringLiteral("cun|guan|chi"));
+        QStringLiteral("POSITION"));
     const QCommandLineOption depth(
         QStringLiteral("depth"),
         QStringLiteral("The depth of the take: light, medium, deep or sweep."),
-        QStringLiteral("light|medium|deep|sweep"));
+        QStringLiteral("DEPTH"));
     parser.addOptions({help, version, port, lang, record, exportEdf, analysis, analyse, sampleRate,
                        report, output, database, takes, format, import, patient, patientName, sex,
                        birth, hand, position, depth});
