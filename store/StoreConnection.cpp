@@ -6,6 +6,8 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,6 +26,8 @@ constexpr int POSTGRES_CONNECT_S = 10;
 constexpr qint64 MIGRATION_LOCK_KEY = 4405001;
 
 QAtomicInt g_nConnections;
+// How often a switch to WAL that met another program's lock is tried again, ms.
+constexpr unsigned long WAL_RETRY_MS = 20;
 
 // One line, whatever the driver's text holds.
 QString OneLine(QString strText) {
@@ -130,9 +134,27 @@ bool StoreConnection::OpenSqlite() {
     // is stored.
     if (!Control(QStringLiteral("PRAGMA foreign_keys = ON")))
         return false;
-    if (!m_bReadOnly && !Control(QStringLiteral("PRAGMA journal_mode = WAL")))
-        return false;
-    return true;
+    return m_bReadOnly || UseWal();
+}
+
+bool StoreConnection::UseWal() {
+    // The mode is the file's: only its first opener changes it. That change takes the whole
+    // file and, unlike a transaction, does not wait for a program holding it (another Korvell
+    // opening the new file at the same moment), so it is tried again for the usual wait.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QSqlQuery query(Database());
+        if (query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next() &&
+            query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            return true;
+        query.finish();
+        if (Control(QStringLiteral("PRAGMA journal_mode = WAL")))
+            return true;
+        if (m_fault != LOCKED || waited.elapsed() >= m_address.nWaitMs)
+            return false;
+        QThread::msleep(WAL_RETRY_MS);
+    }
 }
 
 bool StoreConnection::OpenPostgres() {
