@@ -361,9 +361,13 @@ bool StoreConnection::Fail(const QSqlError& error, const QString& strWhat) {
             m_fault = CORRUPT;
             strWhy = QStringLiteral("the file is damaged or not a database");
             break;
-        case 14: case 10:
+        case 14:
             m_fault = CANNOT_OPEN;
-            strWhy = QStringLiteral("the file cannot be read or written");
+            strWhy = QStringLiteral("the file cannot be opened");
+            break;
+        case 10:
+            m_fault = FULL;
+            strWhy = QStringLiteral("the file cannot be read or written (is the disk full?)");
             break;
         case 19:
             m_fault = REFUSED;

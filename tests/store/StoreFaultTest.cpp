@@ -129,6 +129,31 @@ TEST(StoreFault, EachSaysWhyAndLosesNothing) {
              EXPECT_TRUE(run.strErr.contains("damaged")) << run.strErr.toStdString();
              EXPECT_TRUE(OneLine(run.strErr));
          }},
+        {"a disk that takes no more: one line, the file whole, and the take goes in later",
+         StoreTarget::SQLITE,
+         [](FaultFixture& f) {
+             f.store.Close();
+             const QString strCsv = WriteRecording(f.target.Folder() + "/long.csv", 110, 11);
+             const QStringList import = {"--database", f.target.Address(), "--import", strCsv,
+                                         "--patient", "P-1", "--hand", "left", "--position",
+                                         "chi", "--depth", "deep"};
+             // The file may grow by no more than 100 kB: each write past that fails, as on a
+             // full disk (the signal such a write raises is ignored, so the write fails instead).
+             QProcess limited;
+             limited.start("sh", QStringList{"-c", "trap '' XFSZ; ulimit -f 200; exec \"$0\" \"$@\"",
+                                             KORVELL_PROGRAM} + import);
+             ASSERT_TRUE(limited.waitForFinished(CHILD_WAIT_MS));
+             const QString strErr = QString::fromLocal8Bit(limited.readAllStandardError());
+             EXPECT_EQ(limited.exitCode(), 1);
+             EXPECT_TRUE(OneLine(strErr)) << strErr.toStdString();
+             EXPECT_TRUE(strErr.contains("cannot be read or written") || strErr.contains("full"))
+                 << strErr.toStdString();
+             EXPECT_EQ(f.target.Query("PRAGMA integrity_check"), "ok");
+             EXPECT_EQ(f.target.Query("SELECT count(*) FROM take"), "0");
+             const ProgramRun later = RunKorvell(import);
+             EXPECT_EQ(later.nExitCode, 0) << later.strErr.toStdString();
+             EXPECT_EQ(f.target.Query("SELECT count(*) FROM take"), "1");
+         }},
         {"the server stopped mid-take: one line, and the take goes in once it is back",
          StoreTarget::POSTGRESQL,
          [](FaultFixture& f) {
