@@ -366,7 +366,7 @@ bool StoreConnection::Fail(const QSqlError& error, const QString& strWhat) {
             strWhy = QStringLiteral("the file cannot be opened");
             break;
         case 10:
-            m_fault = FULL;
+            m_fault = OTHER;
             strWhy = QStringLiteral("the file cannot be read or written (is the disk full?)");
             break;
         case 19:
