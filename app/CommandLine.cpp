@@ -70,8 +70,12 @@ enum StoreOption { DATABASE, TAKES, FORMAT, IMPORT, PATIENT, PATIENT_NAME, SEX, 
 QString ReadStoreOptions(const QCommandLineParser& parser, const QList<QCommandLineOption>& o,
                          CommandLine& options) {
     options.strDatabase = parser.value(o[DATABASE]);
-    if (parser.isSet(o[DATABASE]) && options.strDatabase.isEmpty())
-        return QStringLiteral("--database needs an address: sqlite:PATH or postgresql://...");
+    if (parser.isSet(o[DATABASE]) &&
+        !options.strDatabase.startsWith(QLatin1String("sqlite:")) &&
+        !options.strDatabase.startsWith(QLatin1String("postgresql://")) &&
+        !options.strDatabase.startsWith(QLatin1String("postgres://")))
+        return QStringLiteral("--database must be sqlite:PATH or "
+                              "postgresql://[user@]host[:port]/dbname");
     options.bTakes = parser.isSet(o[TAKES]);
     options.strImport = parser.value(o[IMPORT]);
     if (parser.isSet(o[IMPORT]) && options.strImport.isEmpty())

@@ -69,6 +69,8 @@ TEST(CommandLine, OptionsAndWrongCommandLines) {
          "--birth"},
         {"--format other than csv or json", {"--takes", "--format", "xml"}, 2, "", "", "--format"},
         {"--patient-name without --import", {"--patient-name", "Name"}, 2, "", "", "--import"},
+        {"--database of another kind", {"--takes", "--database", "mysql://db/k"}, 2, "", "",
+         "--database must be"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
