@@ -103,6 +103,47 @@ TEST(StoreLogic, PatientChecks) {
     EXPECT_FALSE(ParseIsoDate("1970-02-30").isValid());
 }
 
+// A guided take's CSV says each change of level as an event line; each beat keeps the level it
+// began in, and the take's own lines in the header name it.
+TEST(StoreLogic, ATakeFromItsRecordingKeepsItsPlaceAndEachBeatsLevel) {
+    QTemporaryDir dir;
+    Take named;
+    named.strUuid = "3f2504e0-4f89-41d3-9a0c-0305e82c3301";
+    named.strExaminationUuid = "9b2d6a1e-0c4f-4e8b-a7d5-1e2f3a4b5c6d";
+    named.strPatientCode = "G-1";
+    named.place = {Hand::RIGHT, Position::CHI, Depth::GUIDED};
+    const QString strCsv = WriteRecording(dir.path() + "/guided.csv", 30, 0, TakeHeaderLines(named));
+    QFile file(strCsv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    file.close();
+    for (const auto& [dAt, strLevel] : {std::pair{10.0, "light"}, std::pair{20.0, "deep"}}) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith(QString::number(dAt, 'f', 3) + ",")) {
+                lines.insert(i, QStringLiteral("# %1 level %2").arg(dAt, 0, 'f', 3).arg(strLevel));
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n').toUtf8());
+    file.close();
+
+    Take take;
+    QString strError;
+    ASSERT_TRUE(TakeFromRecording(strCsv, take, strError)) << strError.toStdString();
+    EXPECT_EQ(take.strUuid, named.strUuid);
+    EXPECT_EQ(take.strExaminationUuid, named.strExaminationUuid);
+    EXPECT_EQ(take.strPatientCode, "G-1");
+    EXPECT_EQ(take.place.position, Position::CHI);
+    EXPECT_EQ(take.place.depth, Depth::GUIDED);
+    ASSERT_GT(take.beats.size(), 20u);
+    for (const BeatRow& beat : take.beats) {
+        SCOPED_TRACE(beat.nNumber);
+        EXPECT_EQ(beat.strLevel, beat.dOnset < 10 ? "" : beat.dOnset < 20 ? "light" : "deep");
+    }
+}
+
 TEST(StoreLogic, ATakeIsStoredOnTheStoresThreadAndAnsweredOnOurs) {
     StoreTarget target(StoreTarget::SQLITE);
     DatabaseAddress address;
