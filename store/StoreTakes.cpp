@@ -1,6 +1,7 @@
 // The store's takes: begun, stored whole once, listed, loaded, moved and removed.
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 
 #include "Store.h"
 #include "TakeSamples.h"
