@@ -304,7 +304,7 @@ std::vector<TakeListRow> Store::ListTakes(const QString& strPatientCode) {
         row.place.hand = HandFromWord(query.value(4).toString()).value_or(Hand::LEFT);
         row.place.position = PositionFromWord(query.value(5).toString()).value_or(Position::OTHER);
         row.place.depth = DepthFromWord(query.value(6).toString()).value_or(Depth::MEDIUM);
-        row.dDuration = query.value(7).toDouble();
+        row.dDuration = Optional(query.value(7));
         row.summary.nBeats = query.value(8).toLongLong();
         row.summary.nAccepted = query.value(9).toLongLong();
         row.summary.dRate = Optional(query.value(10));
