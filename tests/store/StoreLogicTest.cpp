@@ -170,6 +170,16 @@ TEST(StoreLogic, ATakeIsStoredOnTheStoresThreadAndAnsweredOnOurs) {
     EXPECT_EQ(*result, Store::ADDED);
     EXPECT_NE(pStoreThread, qApp->thread());
     EXPECT_EQ(target.Query("SELECT count(*) FROM beat"), QString::number(take.beats.size()));
+
+    // A window closed while its take is stored hears nothing, and nothing breaks.
+    bool bHeard = false;
+    auto pGone = std::make_unique<QObject>();
+    thread.Run<Store::AddResult>([take](Store& store) mutable { return store.AddTake(take); },
+                                 pGone.get(), [&bHeard](const Store::AddResult&) { bHeard = true; });
+    pGone.reset();
+    thread.Wait();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bHeard);
 }
 
 }  // namespace
