@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Store.h"
+#include "StoreValues.h"
 #include "TakeSamples.h"
 
 namespace {
@@ -12,17 +13,6 @@ namespace {
 // take takes to store on a server.
 constexpr int BEATS_PER_INSERT = 100;
 
-QVariant Number(const std::optional<double>& dValue) {
-    return dValue ? QVariant(*dValue) : QVariant(QMetaType::fromType<double>());
-}
-std::optional<double> Optional(const QVariant& value) {
-    if (value.isNull())
-        return std::nullopt;
-    return value.toDouble();
-}
-QVariant Text(const QString& strText) {
-    return strText.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(strText);
-}
 
 // The columns a whole take writes, in the order WholeValues binds them.
 const QString WHOLE_COLUMNS = QStringLiteral(
