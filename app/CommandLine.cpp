@@ -70,8 +70,12 @@ enum StoreOption { DATABASE, TAKES, FORMAT, IMPORT, PATIENT, PATIENT_NAME, SEX, 
 QString ReadStoreOptions(const QCommandLineParser& parser, const QList<QCommandLineOption>& o,
                          CommandLine& options) {
     options.strDatabase = parser.value(o[DATABASE]);
-    if (parser.isSet(o[DATABASE]) && options.strDatabase.isEmpty())
-        return QStringLiteral("--database needs an address: sqlite:PATH or postgresql://...");
+    if (parser.isSet(o[DATABASE]) &&
+        !options.strDatabase.startsWith(QLatin1String("sqlite:")) &&
+        !options.strDatabase.startsWith(QLatin1String("postgresql://")) &&
+        !options.strDatabase.startsWith(QLatin1String("postgres://")))
+        return QStringLiteral("--database must be sqlite:PATH or "
+                              "postgresql://[user@]host[:port]/dbname");
     options.bTakes = parser.isSet(o[TAKES]);
     options.strImport = parser.value(o[IMPORT]);
     if (parser.isSet(o[IMPORT]) && options.strImport.isEmpty())
@@ -261,11 +265,11 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
     const QCommandLineOption position(
         QStringLiteral("position"),
         QStringLiteral("The position of the take: cun, guan, chi or other."),
-        QStringLiteral("cun|guan|chi"));
+        QStringLiteral("POSITION"));
     const QCommandLineOption depth(
         QStringLiteral("depth"),
         QStringLiteral("The depth of the take: light, medium, deep or sweep."),
-        QStringLiteral("light|medium|deep|sweep"));
+        QStringLiteral("DEPTH"));
     parser.addOptions({help, version, port, lang, record, exportEdf, analysis, analyse, sampleRate,
                        report, output, database, takes, format, import, patient, patientName, sex,
                        birth, hand, position, depth});

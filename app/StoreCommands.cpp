@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "DatabaseAddress.h"
 #include "Store.h"
+#include "TakeFolder.h"
 #include "TakeRecording.h"
 
 namespace {
@@ -39,6 +40,13 @@ bool OpenStore(const CommandLine& options, Store& store, QString& strError) {
     }
     if (!store.Notice().isEmpty())
         std::fprintf(stderr, "korvell: %s\n", store.Notice().toLocal8Bit().constData());
+    // Takes that could not be stored when they ended, or whose program was killed, go in
+    // first; one that still cannot says why and stays pending.
+    if (!store.IsReadOnly()) {
+        TakeFolder folder;
+        for (const QString& strWhy : StorePendingTakes(store, folder).errors)
+            std::fprintf(stderr, "korvell: a pending take: %s\n", strWhy.toLocal8Bit().constData());
+    }
     return true;
 }
 

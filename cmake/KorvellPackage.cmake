@@ -25,10 +25,12 @@ and sends it a calibration coefficient.
 The package also holds korvell-sensor-sim, which plays the sensor on a
 pseudo-terminal so that Korvell can be tried without one.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's window-system plugins (a library recommends them, none depends on them) and the CJK
-# font of the dialogs; a real Tahoma for the pressure readout is welcome but not needed.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-zenhei")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
+# Qt's window-system plugins (a library recommends them, none depends on them), the CJK font
+# of the dialogs and Qt's SQLite driver, a plugin no library names, for the store of takes; a
+# real Tahoma for the pressure readout and the PostgreSQL driver for a clinic's shared database
+# are welcome but not needed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-wqy-zenhei, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, libqt6sql6-psql")
 # Files and directories as root owns them, control files with the modes Debian expects.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -46,14 +46,14 @@ done
 case "$seconds$rounds" in
   *[!0-9]*) echo "--seconds and --rounds take whole numbers" >&2; exit 2 ;;
 esac
-build=${KORVELL_BUILD:-build}
-jobs=${KORVELL_JOBS:-2}
+source "$PWD/scripts/build-tree.sh"
 warmup=2
 
 if [ "${KORVELL_NO_BUILD:-0}" != 1 ]; then
   scripts/install-deps.sh
-  cmake -S . -B "$build" -G Ninja -DKORVELL_WERROR=ON >/dev/null
-  cmake --build "$build" -j"$jobs" --target korvell korvell-sensor-sim korvell_display_report
+  # The tests on, whatever the tree was last configured with (scripts/run.sh turns them off):
+  # the report is one of their targets.
+  configure_and_build "$build" -- korvell korvell-sensor-sim korvell_display_report
 fi
 korvell="$PWD/$build/korvell"
 sim="$PWD/$build/korvell-sensor-sim"

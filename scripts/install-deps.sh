@@ -18,6 +18,7 @@ RUN=(
   xauth
   xdotool
   imagemagick           # its screenshot (import)
+  libqt6sql6-sqlite     # the store of patients and takes: Qt's SQLite driver
 )
 BUILD=(
   cmake
@@ -47,6 +48,9 @@ TEST=(
   poppler-utils         # a PDF reader that is not ours (pdftotext, pdffonts, pdftoppm)
   util-linux            # runuser: opening ports as an unprivileged user
   strace                # system calls counted by the display benchmark
+  postgresql            # the store's tests start a server of their own
+  libqt6sql6-psql       # Qt's PostgreSQL driver: a clinic's shared database
+  sqlite3               # the store read back by a client that is not ours
 )
 PACKAGE=(
   dpkg-dev              # dpkg-shlibdeps: the package's dependencies

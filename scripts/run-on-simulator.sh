@@ -21,6 +21,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# A tree another script left without the program (a release tree, a configure only) gets it
+# built, as scripts/run.sh builds it.
+if [ ! -x "$BUILD/korvell" ] || [ ! -x "$BUILD/korvell-sensor-sim" ]; then
+  scripts/install-deps.sh run build
+  [ -f "$BUILD/CMakeCache.txt" ] || cmake -S . -B "$BUILD" -G Ninja -DKORVELL_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j"$(nproc)" --target korvell korvell-sensor-sim
+fi
+
 source "$PWD/scripts/virtual-display.sh"
 
 # The simulator prints its pseudo-terminal's path as its first line.

@@ -1,6 +1,7 @@
 #include "DatabaseAddress.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -82,6 +83,8 @@ bool ParseDatabaseAddress(const QString& strText, DatabaseAddress& address, QStr
             strError = QStringLiteral("an SQLite database is sqlite:PATH");
             return false;
         }
+        // One file, one name, wherever the program was started from.
+        address.strPath = QFileInfo(address.strPath).absoluteFilePath();
         return true;
     }
     for (const QString& strPrefix : POSTGRES_PREFIXES) {

@@ -1,4 +1,5 @@
 #include "Store.h"
+#include "StoreValues.h"
 
 #include <QSqlQuery>
 #include <QUuid>
@@ -7,9 +8,6 @@
 
 namespace {
 
-QVariant Text(const QString& strText) {
-    return strText.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(strText);
-}
 QString NewUuid() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

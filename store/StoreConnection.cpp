@@ -6,9 +6,12 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <cerrno>
 #include <cstring>
 
@@ -23,6 +26,8 @@ constexpr int POSTGRES_CONNECT_S = 10;
 constexpr qint64 MIGRATION_LOCK_KEY = 4405001;
 
 QAtomicInt g_nConnections;
+// How often a switch to WAL that met another program's lock is tried again, ms.
+constexpr unsigned long WAL_RETRY_MS = 20;
 
 // One line, whatever the driver's text holds.
 QString OneLine(QString strText) {
@@ -108,6 +113,16 @@ bool StoreConnection::OpenSqlite() {
     QString strOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_address.nWaitMs);
     if (!bWritable)
         strOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    // Reading a WAL file takes its -shm file, which a reader may not be able to create in a
+    // folder it cannot write: then the file is read as one nobody changes while we read it.
+    const QString strFolder = QFileInfo(m_address.strPath).absolutePath();
+    if (!bWritable && ::access(QFile::encodeName(strFolder).constData(), W_OK) != 0 &&
+        !QFileInfo::exists(m_address.strPath + QStringLiteral("-shm"))) {
+        db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(m_address.strPath).absoluteFilePath())
+                               .toString(QUrl::FullyEncoded) +
+                           QStringLiteral("?immutable=1"));
+        strOptions += QStringLiteral(";QSQLITE_OPEN_URI");
+    }
     db.setConnectOptions(strOptions);
     if (!db.open())
         return Fail(db.lastError(), QStringLiteral("cannot open"));
@@ -119,9 +134,27 @@ bool StoreConnection::OpenSqlite() {
     // is stored.
     if (!Control(QStringLiteral("PRAGMA foreign_keys = ON")))
         return false;
-    if (!m_bReadOnly && !Control(QStringLiteral("PRAGMA journal_mode = WAL")))
-        return false;
-    return true;
+    return m_bReadOnly || UseWal();
+}
+
+bool StoreConnection::UseWal() {
+    // The mode is the file's: only its first opener changes it. That change takes the whole
+    // file and, unlike a transaction, does not wait for a program holding it (another Korvell
+    // opening the new file at the same moment), so it is tried again for the usual wait.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QSqlQuery query(Database());
+        if (query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next() &&
+            query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            return true;
+        query.finish();
+        if (Control(QStringLiteral("PRAGMA journal_mode = WAL")))
+            return true;
+        if (m_fault != LOCKED || waited.elapsed() >= m_address.nWaitMs)
+            return false;
+        QThread::msleep(WAL_RETRY_MS);
+    }
 }
 
 bool StoreConnection::OpenPostgres() {
@@ -328,9 +361,13 @@ bool StoreConnection::Fail(const QSqlError& error, const QString& strWhat) {
             m_fault = CORRUPT;
             strWhy = QStringLiteral("the file is damaged or not a database");
             break;
-        case 14: case 10:
+        case 14:
             m_fault = CANNOT_OPEN;
-            strWhy = QStringLiteral("the file cannot be read or written");
+            strWhy = QStringLiteral("the file cannot be opened");
+            break;
+        case 10:
+            m_fault = OTHER;
+            strWhy = QStringLiteral("the file cannot be read or written (is the disk full?)");
             break;
         case 19:
             m_fault = REFUSED;

@@ -63,6 +63,7 @@ private:
     bool OpenPostgres();
     bool Migrate();
     bool Control(const QString& strStatement);
+    bool UseWal();
     bool ReadVersion(int& nVersion);
     bool Fail(const QSqlError& error, const QString& strWhat);
     bool ReopenReadOnly(const QString& strNotice);

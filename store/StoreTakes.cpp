@@ -1,8 +1,10 @@
 // The store's takes: begun, stored whole once, listed, loaded, moved and removed.
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 
 #include "Store.h"
+#include "StoreValues.h"
 #include "TakeSamples.h"
 
 namespace {
@@ -11,17 +13,6 @@ namespace {
 // take takes to store on a server.
 constexpr int BEATS_PER_INSERT = 100;
 
-QVariant Number(const std::optional<double>& dValue) {
-    return dValue ? QVariant(*dValue) : QVariant(QMetaType::fromType<double>());
-}
-std::optional<double> Optional(const QVariant& value) {
-    if (value.isNull())
-        return std::nullopt;
-    return value.toDouble();
-}
-QVariant Text(const QString& strText) {
-    return strText.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(strText);
-}
 
 // The columns a whole take writes, in the order WholeValues binds them.
 const QString WHOLE_COLUMNS = QStringLiteral(
@@ -30,13 +21,15 @@ const QString WHOLE_COLUMNS = QStringLiteral(
     "csv_compression");
 constexpr int WHOLE_COUNT = 18;
 
-QVariantList WholeValues(const Take& take) {
+// stored: the take's samples compressed, made before the transaction so no other writer waits
+// on it.
+QVariantList WholeValues(const Take& take, const QByteArray& stored) {
     const TakeSummary& s = take.summary;
     return {HandWord(take.place.hand), PositionWord(take.place.position),
             DepthWord(take.place.depth), take.strStarted, take.dDuration, take.dSampleRate,
             TakeStateWord(take.state), qlonglong(s.nBeats), qlonglong(s.nAccepted),
             Number(s.dRate), Number(s.dSdnnMs), Number(s.dRmssdMs), Number(s.dPrematurePerMin),
-            Number(s.dBestPressure), Text(take.strBeatsColumns), CompressSamples(take.csv),
+            Number(s.dBestPressure), Text(take.strBeatsColumns), stored,
             qlonglong(take.csv.size()), QString::fromLatin1(SAMPLES_COMPRESSION)};
 }
 
@@ -107,6 +100,7 @@ bool Store::BeginTake(const Take& take) {
 }
 
 Store::AddResult Store::AddTake(Take& take) {
+    const QByteArray stored = CompressSamples(take.csv);
     if (!Ready() || !m_db.BeginWrite())
         return FAILED;
     QSqlQuery query(m_db.Database());
@@ -121,7 +115,7 @@ Store::AddResult Store::AddTake(Take& take) {
             m_db.Rollback();
             return ALREADY;
         }
-        QVariantList values = WholeValues(take);
+        QVariantList values = WholeValues(take, stored);
         values << take.nId;
         QString strSet;
         for (const QString& strColumn : WHOLE_COLUMNS.split(QStringLiteral(", ")))
@@ -142,7 +136,7 @@ Store::AddResult Store::AddTake(Take& take) {
         return FAILED;
     }
     QVariantList values{take.strUuid, nExamination};
-    values << WholeValues(take);
+    values << WholeValues(take, stored);
     QSqlQuery insert(m_db.Database());
     if (!m_db.Exec(insert,
                    QStringLiteral("INSERT INTO take (uuid, examination_id, ") + WHOLE_COLUMNS +
@@ -300,7 +294,7 @@ std::vector<TakeListRow> Store::ListTakes(const QString& strPatientCode) {
         row.place.hand = HandFromWord(query.value(4).toString()).value_or(Hand::LEFT);
         row.place.position = PositionFromWord(query.value(5).toString()).value_or(Position::OTHER);
         row.place.depth = DepthFromWord(query.value(6).toString()).value_or(Depth::MEDIUM);
-        row.dDuration = query.value(7).toDouble();
+        row.dDuration = Optional(query.value(7));
         row.summary.nBeats = query.value(8).toLongLong();
         row.summary.nAccepted = query.value(9).toLongLong();
         row.summary.dRate = Optional(query.value(10));

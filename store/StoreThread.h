@@ -5,13 +5,20 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QThread>
 #include <functional>
 #include <memory>
 
 #include "DatabaseAddress.h"
 #include "Store.h"
+
+// Carries a job's answer back to the thread that asked.
+class StoreReply : public QObject {
+    Q_OBJECT
+
+signals:
+    void Done();
+};
 
 class StoreThread {
 public:
@@ -25,17 +32,20 @@ public:
     // job(store) on the store's thread.
     void Run(std::function<void(Store&)> job);
     // job(store) on the store's thread, then done(result) on pContext's thread, unless
-    // pContext has gone by then.
+    // pContext has gone by then. Call it on pContext's thread.
     template <typename Result>
     void Run(std::function<Result(Store&)> job, QObject* pContext,
              std::function<void(const Result&)> done) {
-        QPointer<QObject> context(pContext);
-        Run([job = std::move(job), context, done = std::move(done)](Store& store) {
-            Result result = job(store);
-            if (context)
-                QMetaObject::invokeMethod(
-                    context.data(), [context, done, result]() { done(result); },
-                    Qt::QueuedConnection);
+        // The answer travels by a signal: a receiver that goes first takes its connection
+        // with it, which no pointer checked on the store's thread could promise.
+        auto result = std::make_shared<Result>();
+        auto* pReply = new StoreReply;
+        QObject::connect(pReply, &StoreReply::Done, pContext,
+                         [result, done = std::move(done)]() { done(*result); });
+        QObject::connect(pReply, &StoreReply::Done, pReply, &QObject::deleteLater);
+        Run([job = std::move(job), result, pReply](Store& store) {
+            *result = job(store);
+            emit pReply->Done();
         });
     }
     // Waits until every job given so far has run.

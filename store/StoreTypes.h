@@ -104,7 +104,7 @@ struct TakeListRow {
     QString strPatient;  // code
     QString strStarted;
     TakePlace place;
-    double dDuration = 0;
+    std::optional<double> dDuration;  // empty while the take records
     TakeSummary summary;
     TakeState state = TakeState::COMPLETE;
 };

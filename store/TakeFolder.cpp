@@ -19,7 +19,7 @@ namespace {
 
 const QString MARK_SUFFIX = QStringLiteral(".pending");
 const QString LOCK_SUFFIX = QStringLiteral(".lock");
-// The mark's second line once its take's program was found dead.
+// The mark's third line once its take's program was found dead.
 const QByteArray KILLED_WORD = QByteArrayLiteral("killed");
 
 bool MakePrivateFolder(const QString& strFolder, QString& strError) {
@@ -53,7 +53,8 @@ QString TakeFolder::LockPath(const QString& strUuid) const {
     return m_strFolder + u'/' + strUuid + LOCK_SUFFIX;
 }
 
-bool TakeFolder::Begin(const QString& strUuid, const QString& strCsv, QString& strError) {
+bool TakeFolder::Begin(const QString& strUuid, const QString& strCsv, const QString& strDatabase,
+                       QString& strError) {
     if (!MakePrivateFolder(m_strFolder, strError))
         return false;
     auto lock = std::make_unique<QLockFile>(LockPath(strUuid));
@@ -66,7 +67,8 @@ bool TakeFolder::Begin(const QString& strUuid, const QString& strCsv, QString& s
     const QByteArray mark = QFile::encodeName(MarkPath(strUuid));
     const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                           0600);
-    const QByteArray csv = QFile::encodeName(QFileInfo(strCsv).absoluteFilePath()) + '\n';
+    const QByteArray csv = QFile::encodeName(QFileInfo(strCsv).absoluteFilePath()) + '\n' +
+                           strDatabase.toUtf8() + '\n';
     bool bOk = fd >= 0 && ::write(fd, csv.constData(), std::size_t(csv.size())) == csv.size();
     bOk = fd >= 0 && ::fsync(fd) == 0 && bOk;
     const int nErrno = errno;
@@ -102,6 +104,7 @@ std::vector<PendingTake> TakeFolder::Pending() {
         if (!file.open(QIODevice::ReadOnly))
             continue;
         take.strCsv = QFile::decodeName(file.readLine().trimmed());
+        take.strDatabase = QString::fromUtf8(file.readLine().trimmed());
         take.bKilled = file.readLine().trimmed() == KILLED_WORD;
         file.close();
         if (QFileInfo::exists(LockPath(take.strUuid))) {
@@ -125,6 +128,8 @@ std::vector<PendingTake> TakeFolder::Pending() {
 PendingResult StorePendingTakes(Store& store, TakeFolder& folder) {
     PendingResult result;
     for (const PendingTake& pending : folder.Pending()) {
+        if (pending.strDatabase != store.Address().Describe())
+            continue;
         Take take;
         QString strError;
         if (!TakeFromRecording(pending.strCsv, take, strError)) {

@@ -16,6 +16,7 @@ class Store;
 struct PendingTake {
     QString strUuid;
     QString strCsv;
+    QString strDatabase;   // the store it is for: DatabaseAddress::Describe()
     bool bKilled = false;  // its program died while it recorded
 };
 
@@ -33,9 +34,11 @@ public:
     ~TakeFolder();
     const QString& Folder() const { return m_strFolder; }
 
-    // A take starts: its mark (naming strCsv) and its lock, held until End. The folder is made
+    // A take starts: its mark (naming strCsv and the store it is for, strDatabase as
+    // DatabaseAddress::Describe() gives it) and its lock, held until End. The folder is made
     // 0700 and the mark 0600. False with one line why.
-    bool Begin(const QString& strUuid, const QString& strCsv, QString& strError);
+    bool Begin(const QString& strUuid, const QString& strCsv, const QString& strDatabase,
+               QString& strError);
     // The take has ended, stored or not: its lock goes, its mark stays until Stored.
     void End(const QString& strUuid);
     // The take is in the store: its mark goes.
@@ -51,6 +54,7 @@ private:
     std::map<QString, std::unique_ptr<QLockFile>> m_locks;
 };
 
-// Stores every pending take of folder: each analysed from its CSV, once, as recovered when its
-// program was killed. A take the store cannot take now stays pending.
+// Stores every pending take of folder that is for this store: each analysed from its CSV,
+// once, as recovered when its program was killed. A take the store cannot take now stays
+// pending; one for another store is left for it.
 PendingResult StorePendingTakes(Store& store, TakeFolder& folder);

@@ -3,18 +3,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-namespace {
-
-// zlib's level 6: within a tenth of level 9's size on a take's CSV at a third of its time
-// (bench/store measures both).
-constexpr int COMPRESSION_LEVEL = 6;
-
-}  // namespace
-
 QByteArray CompressSamples(const QByteArray& csv) {
     if (csv.isEmpty())
         return {};
-    return qCompress(csv, COMPRESSION_LEVEL);
+    return qCompress(csv, SAMPLES_LEVEL);
 }
 
 QByteArray ExpandSamples(const QByteArray& stored) {

@@ -7,6 +7,10 @@
 
 // What the take table's csv_compression says of its csv column.
 constexpr char SAMPLES_COMPRESSION[] = "qcompress";
+// zlib's level 4: on a five-minute take 4.3 times smaller in 12 ms, where level 6 makes it a
+// tenth smaller again in four times the time (bench/store), which a loaded machine can ill
+// spare within the 100 ms a take may take to store.
+constexpr int SAMPLES_LEVEL = 4;
 
 QByteArray CompressSamples(const QByteArray& csv);
 // Empty for bytes that are not what CompressSamples made.

@@ -46,6 +46,31 @@ TEST(CommandLine, OptionsAndWrongCommandLines) {
          "",
          "",
          "one of them"},
+        {"--takes with --import", {"--takes", "--import", "a.csv"}, 2, "", "", "one of them"},
+        {"--import without its place",
+         {"--import", "a.csv", "--patient", "P1", "--hand", "left"},
+         2,
+         "",
+         "",
+         "--position"},
+        {"--hand that is no hand",
+         {"--import", "a.csv", "--patient", "P1", "--hand", "middle", "--position", "cun",
+          "--depth", "light"},
+         2,
+         "",
+         "",
+         "--hand must be left, right"},
+        {"--birth that is no date",
+         {"--import", "a.csv", "--patient", "P1", "--hand", "left", "--position", "cun",
+          "--depth", "light", "--birth", "1970-13-01"},
+         2,
+         "",
+         "",
+         "--birth"},
+        {"--format other than csv or json", {"--takes", "--format", "xml"}, 2, "", "", "--format"},
+        {"--patient-name without --import", {"--patient-name", "Name"}, 2, "", "", "--import"},
+        {"--database of another kind", {"--takes", "--database", "mysql://db/k"}, 2, "", "",
+         "--database must be"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -80,6 +105,25 @@ TEST(CommandLine, AnalysisOptionsCarryTheirValues) {
     EXPECT_EQ(report.options.strReport, "rec.csv");
     EXPECT_EQ(report.options.strReportOut, "out.pdf");
     EXPECT_EQ(ParseCommandLine({"korvell"}).options.dSampleRate, 0.0);
+}
+
+TEST(CommandLine, StoreOptionsCarryTheirValues) {
+    const CommandLineResult import = ParseCommandLine(
+        {"korvell", "--import", "rec.csv", "--patient", "P 1", "--patient-name", "-", "--sex",
+         "F", "--birth", "1970-02-03", "--hand", "right", "--position", "chi", "--depth", "sweep",
+         "--database", "postgresql://u@h/k"});
+    ASSERT_EQ(import.nExitCode, -1) << import.strErr.toStdString();
+    EXPECT_EQ(import.options.strImport, "rec.csv");
+    EXPECT_EQ(import.options.strPatient, "P 1");
+    EXPECT_TRUE(import.options.bPatientName);
+    EXPECT_EQ(import.options.strPatientName, "-");
+    EXPECT_EQ(import.options.strBirth, "1970-02-03");
+    EXPECT_EQ(import.options.strPosition, "chi");
+    EXPECT_EQ(import.options.strDatabase, "postgresql://u@h/k");
+    const CommandLineResult takes = ParseCommandLine({"korvell", "--takes", "--format", "json"});
+    ASSERT_EQ(takes.nExitCode, -1) << takes.strErr.toStdString();
+    EXPECT_TRUE(takes.options.bTakes);
+    EXPECT_EQ(takes.options.strFormat, "json");
 }
 
 TEST(CommandLine, HelpAndVersionPrintAndEnd) {

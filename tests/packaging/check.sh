@@ -110,9 +110,11 @@ deb-contents)
   echo "Depends: $depends"
   names=$(sed 's/ ([^)]*)//g; s/, */\n/g' <<<"$depends")
   for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 \
-              qt6-qpa-plugins fonts-wqy-zenhei; do
+              qt6-qpa-plugins fonts-wqy-zenhei libqt6sql6-sqlite; do
     grep -qxF "$need" <<<"$names" || fail "Depends lacks $need"
   done
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  grep -q "libqt6sql6-psql" <<<"$recommends" || fail "Recommends lacks libqt6sql6-psql"
   if grep -Eq "gtest|gmock|benchmark|asan|ubsan|libqt6test" <<<"$names"; then
     fail "Depends names a test library"
   fi
