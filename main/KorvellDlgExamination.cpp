@@ -43,6 +43,7 @@ bool CKorvellDlg::OpenStore() {
     }
     if (!m_pStoreThread)
         m_pStoreThread = std::make_unique<StoreThread>(address);
+    m_session.SetTakeDatabase(address.Describe());
     m_strStoreError.clear();
     return true;
 }

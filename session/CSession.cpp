@@ -63,7 +63,7 @@ void CSession::BeginRecording(const QString& strPort) {
         QString strError;
         // Without its mark a take killed now would be found by no later start: said, and the
         // take is still stored when it ends.
-        if (!m_pTakes->Begin(m_strTakeUuid, m_recorder.CsvPath(), strError))
+        if (!m_pTakes->Begin(m_strTakeUuid, m_recorder.CsvPath(), m_strTakeDatabase, strError))
             emit m_recorder.Failed(strError);
     }
 }

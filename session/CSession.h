@@ -72,6 +72,9 @@ public:
     // recording setting says, into the private takes folder; empty: observations as before.
     void SetTakeContext(const std::optional<TakeContext>& context);
     const std::optional<TakeContext>& Context() const { return m_context; }
+    // The store takes are for (DatabaseAddress::Describe()): named in each take's mark, so a
+    // take left unstored goes to the store it was taken for.
+    void SetTakeDatabase(const QString& strDatabase) { m_strTakeDatabase = strDatabase; }
     // The take being recorded: its uuid; empty outside one.
     const QString& TakeUuid() const { return m_strTakeUuid; }
     // Where takes are recorded (the data folder's takes), for tests a folder of their own.
@@ -112,6 +115,7 @@ private:
     void BeginTake();
     std::optional<TakeContext> m_context;
     QString m_strTakeUuid;
+    QString m_strTakeDatabase;
     // Takes recorded whose files are still being finished: CSV -> uuid.
     std::map<QString, QString> m_exporting;
     // Recording as the user set it, while takes record whatever it says.

@@ -137,6 +137,7 @@ protected:
 TEST_F(SessionTakeTest, ATakeRecordsPrivatelyWithItsIdentityAndNoName) {
     CSession session;
     session.SetTakeFolder(m_dir.filePath(QStringLiteral("takes")));
+    session.SetTakeDatabase(m_store.Address().Describe());
     session.SetTakeContext(ContextAt(Depth::MEDIUM));
     QSignalSpy recorded(&session, &CSession::TakeRecorded);
     session.BeginRecording(QStringLiteral("COM1 /dev/pts/9"));
