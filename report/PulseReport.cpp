@@ -35,9 +35,11 @@ int FlaggedIn(const ReportInput& input, const StripSpan& span) {
 void PaintFirstPage(PageCanvas& canvas, const ReportInput& input, const ReportFigures& figures,
                     const StripSpan& strip) {
     PaintStrip(canvas, input, strip, ReportLayout::STRIP,
-               PulseReportText::tr("脉搏波形：%1 起的 %2 秒（标记脉搏最少的一段）")
-                   .arg(StripStart(input, strip))
-                   .arg(STRIP_SECONDS));
+               strip.nCount > 0
+                   ? PulseReportText::tr("脉搏波形：%1 起的 %2 秒（标记脉搏最少的一段）")
+                         .arg(StripStart(input, strip))
+                         .arg(STRIP_SECONDS)
+                   : PulseReportText::tr("脉搏波形"));
     PaintAverageBeat(canvas, input, figures, ReportLayout::AVERAGE);
     PaintRhythm(canvas, input, figures, ReportLayout::RHYTHM);
     PaintParamTable(canvas, figures, ReportLayout::TABLE);
