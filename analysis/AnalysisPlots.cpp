@@ -115,8 +115,9 @@ void CAverageBeatPlot::paintEvent(QPaintEvent* /*pEvent*/) {
         const QString strText = NoNotchText();
         const QPoint at = frame.Map(marks->noNotchAt->first, marks->noNotchAt->second);
         const int nWidth = dc.fontMetrics().horizontalAdvance(strText);
+        // Above and to the right of the decline, which falls away beneath it.
         dc.setPen(PLOT_POINT);
-        dc.drawText(QPoint(std::min(at.x() - nWidth / 2, frame.Area().right() - nWidth),
+        dc.drawText(QPoint(std::min(at.x() + POINT_SIZE, frame.Area().right() - nWidth),
                            at.y() - POINT_SIZE),
                     strText);
     }

@@ -60,13 +60,17 @@ void PlaceAnalysisWnd(const QWidget& main, QWidget& window, const QByteArray& sa
     if (pScreen == nullptr)
         return;
     place.rcAvailable = pScreen->availableGeometry();
+    place.rcControls = place.rcMain;
     if (const QWidget* pWave = GetDlgItem(&main, IDC_WAVE_FRAME)) {
+        // The column: every control to the right of the waveform.
         const QRect rcWave(pWave->mapToGlobal(QPoint(0, 0)), pWave->size());
-        place.rcControls = QRect(QPoint(rcWave.right() + 1, place.rcMain.top()),
-                                 place.rcMain.bottomRight());
+        QRect rcColumn;
+        for (const QWidget* pChild : main.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!pChild->isHidden() && pChild->mapToGlobal(QPoint(0, 0)).x() > rcWave.right())
+                rcColumn |= QRect(pChild->mapToGlobal(QPoint(0, 0)), pChild->size());
+        if (rcColumn.isValid())
+            place.rcControls = rcColumn;
         place.nNewest = rcWave.width() / NEWEST_SHARE;
-    } else {
-        place.rcControls = place.rcMain;
     }
     place.preferred = preferred;
     place.least = window.minimumSizeHint().expandedTo(window.minimumSize()).grownBy(frame);

@@ -61,9 +61,10 @@ void PaintMarks(PageCanvas& canvas, const PlotMap& map, const BeatMarks& marks) 
         Span(canvas, map, span.dFrom, span.dTo, span.dLevel, QString::fromLatin1(span.pszLabel));
     if (marks.noNotchAt) {
         const QPointF at = map.PointMm(marks.noNotchAt->first, marks.noNotchAt->second);
-        const double dLeft = std::min(at.x() - 9, map.frameMm.right() - 18);
-        canvas.Text(QRectF(dLeft, at.y() - 4.2, 18, 3), NoNotchText(), LABEL_POINTS,
-                    Qt::AlignCenter, false, MARK_COLOR);
+        // Above and to the right of the decline, which falls away beneath it.
+        const double dLeft = std::min(at.x() + 0.8, map.frameMm.right() - 18);
+        canvas.Text(QRectF(dLeft, at.y() - 3.6, 18, 3), NoNotchText(), LABEL_POINTS,
+                    Qt::AlignLeft | Qt::AlignVCenter, false, MARK_COLOR);
     }
 }
 

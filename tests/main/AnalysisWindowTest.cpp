@@ -9,7 +9,10 @@
 #include <QProcess>
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QProcessEnvironment>
+#include <QScreen>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,10 +21,15 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "AnalysisColors.h"
+#include "AnalysisPlacement.h"
 #include "AnalysisPlots.h"
+#include "BeatMarks.h"
+#include "PlotFrame.h"
 #include "CAnalysisWnd.h"
 #include "CKorvellDlg.h"
 #include "CParamTable.h"
@@ -148,7 +156,7 @@ TEST(AnalysisWindow, TableShowsTheLastBeatAndTheMinutesMeanWithMissingValuesMark
             << cell.param << ", column " << cell.nColumn;
     EXPECT_EQ(Label(wnd, "rhythm")->text(),
               "规律性：SDNN 45 ms，RMSSD 38 ms，不规则 3%（60 秒内 40 搏）");
-    EXPECT_EQ(Label(wnd, "beat")->text(), "最近一搏：第 12 搏，已标记：不规则、形态异常");
+    EXPECT_EQ(Label(wnd, "beat")->text(), "最近一搏：第 12 搏，已标记：节律不齐、形态异常");
     EXPECT_EQ(Label(wnd, "clock")->text(), "采样率 250.0 Hz（测得）");
 
     // The next beat, a third of a second later, waits for the table's next turn: within a
@@ -170,6 +178,137 @@ TEST(AnalysisWindow, TableShowsTheLastBeatAndTheMinutesMeanWithMissingValuesMark
     }
     EXPECT_EQ(Label(wnd, "rhythm")->text(),
               "规律性：SDNN -- ms，RMSSD -- ms，不规则 --（60 秒内 0 搏）");
+}
+
+// What the window says of the last beat and the minute's rhythm: a missing point is "--", a
+// beat without a notch says so where its notch's parameters would be, every flag has its word,
+// premature beats and pauses are counted, and a recording without a pulse says so and shows no
+// rate and no share.
+TEST(AnalysisWindow, SaysWhatIsMissingTheFlagsTheRhythmEventsAndNoPulse) {
+    FakeTick tick;
+    const auto beatOf = [](unsigned nFlags, bool bNoNotch) {
+        PulseBeat beat;
+        beat.nNumber = 7;
+        beat.nFlags = nFlags;
+        beat.bNoNotch = bNoNotch;
+        beat.params[PARAM_H1] = 1000;
+        beat.params[PARAM_T1] = 0.1;
+        return beat;
+    };
+    const auto pulse = [](AnalysisSnapshot snap) {
+        snap.rhythm.nAll = snap.rhythm.nBeats = 60;
+        snap.rhythm.dMinutes = 1;
+        snap.dRate = 71.6;
+        snap.dAnalysed = 60;
+        return snap;
+    };
+    AnalysisSnapshot base;
+    base.nRun = 1;
+    base.nBeats = 7;
+    const struct {
+        const char* name;
+        std::function<void(AnalysisSnapshot&)> make;
+        std::vector<std::pair<const char*, const char*>> cells;  // parameter, last beat
+        const char* beat;                                       // the last beat's line
+        const char* rhythm;  // the rhythm line; empty: not checked
+        const char* events;
+        const char* rate;
+    } rows[] = {
+        {"a beat with its notch, some points missing",
+         [&](AnalysisSnapshot& s) { s = pulse(s), s.lastBeat = beatOf(0, false); },
+         {{"h1", "1000.0"}, {"h3", "--"}, {"h4", "--"}, {"t4 (s)", "--"}, {"h5/h1", "--"}},
+         "最近一搏：第 7 搏，已接受",
+         "",
+         "早搏 0 次（每分钟 -- 次），长间歇 0 次（每分钟 -- 次）",
+         "72"},
+        {"a beat without a notch",
+         [&](AnalysisSnapshot& s) { s = pulse(s), s.lastBeat = beatOf(0, true); },
+         {{"h1", "1000.0"},
+          {"h3", "--"},
+          {"h4", "无降中峡"},
+          {"h5", "无降中峡"},
+          {"t4 (s)", "无降中峡"},
+          {"t5 (s)", "无降中峡"},
+          {"h4/h1", "无降中峡"},
+          {"t1 (s)", "0.100"}},
+         "最近一搏：第 7 搏，已接受",
+         "",
+         "",
+         "72"},
+        {"every flag has its word",
+         [&](AnalysisSnapshot& s) {
+             s = pulse(s);
+             unsigned nAll = 0;
+             for (const BeatFlag flag : ALL_BEAT_FLAGS) nAll |= flag;
+             s.lastBeat = beatOf(nAll, false);
+         },
+         {},
+         "最近一搏：第 7 搏，已标记：节律不齐、削波、幅度异常、形态异常、早搏、伪迹",
+         "",
+         "",
+         "72"},
+        {"premature beats and pauses, per minute of accepted pulse",
+         [&](AnalysisSnapshot& s) {
+             s = pulse(s);
+             s.rhythm.nPremature = 3;
+             s.rhythm.dPrematurePerMin = 1.5;
+             s.rhythm.nPauses = 1;
+             s.rhythm.dPausesPerMin = 0.5;
+         },
+         {},
+         "最近一搏：--",
+         "",
+         "早搏 3 次（每分钟 1.5 次），长间歇 1 次（每分钟 0.5 次）",
+         "72"},
+        {"irregular throughout is no run of premature beats",
+         [&](AnalysisSnapshot& s) {
+             s = pulse(s);
+             s.rhythm.nPremature = 12;
+             s.rhythm.bIrregularThroughout = true;
+         },
+         {},
+         "最近一搏：--",
+         "",
+         "节律始终不齐，不计为早搏",
+         "72"},
+        {"beats, none accepted: no pulse, no rate, no share",
+         [&](AnalysisSnapshot& s) {
+             s.rhythm.nAll = 181;
+             s.rhythm.nIrregular = 32;
+             s.rhythm.dIrregularShare = 0.177;  // as a core that counts flagged beats gives it
+             s.dRate = 70;                      // left from beats older than the minute
+             s.dAnalysed = 180;
+             s.lastBeat = beatOf(BEAT_SHAPE, false);
+         },
+         {{"h1", "1000.0"}},
+         "最近一搏：第 7 搏，已标记：形态异常",
+         "未检测到脉搏（60 秒内 181 搏，均未接受）",
+         "",
+         "--"},
+        {"the first seconds: not yet a pulse, nor none",
+         [&](AnalysisSnapshot& s) { s.dAnalysed = 2; },
+         {},
+         "最近一搏：--",
+         "规律性：SDNN -- ms，RMSSD -- ms，不规则 --（60 秒内 0 搏）",
+         "早搏 0 次（每分钟 -- 次），长间歇 0 次（每分钟 -- 次）",
+         "--"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnalysisSnapshot snap = base;
+        row.make(snap);
+        CAnalysisWnd wnd;
+        wnd.SetSnapshot(snap);
+        for (const auto& [param, text] : row.cells) EXPECT_EQ(Cell(wnd, param, 1), text) << param;
+        EXPECT_EQ(Label(wnd, "beat")->text(), row.beat);
+        if (*row.rhythm != '\0') {
+            EXPECT_EQ(Label(wnd, "rhythm")->text(), row.rhythm);
+        }
+        if (*row.events != '\0' || snap.NoPulse()) {
+            EXPECT_EQ(Label(wnd, "events")->text(), row.events);
+        }
+        EXPECT_EQ(Label(wnd, "rate")->text(), row.rate);
+    }
 }
 
 // The columns a colour covers in a render of the widget.
@@ -212,6 +351,176 @@ TEST(AnalysisWindow, BestPressureIsMarkedWhereItLies) {
     // Half the pressure range apart: about half the plot's width.
     EXPECT_NEAR(nHigh - nLow, plot.width() / 2, plot.width() / 10);
     EXPECT_EQ(markAt(std::nullopt), -1) << "no best pressure, no mark";
+}
+
+// The pixels of one row of a render that are of a colour: its first and last column, or
+// nothing.
+std::optional<std::pair<int, int>> RunOn(const QImage& image, int y, const QColor& color) {
+    std::optional<std::pair<int, int>> run;
+    for (int x = 0; y >= 0 && y < image.height() && x < image.width(); ++x)
+        if (image.pixel(x, y) == color.rgb())
+            run = std::make_pair(run ? run->first : x, x);
+    return run;
+}
+
+QImage Render(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_RGB32);
+    widget.render(&image);
+    return image;
+}
+
+// A triangle of a beat: up to its peak at sample 40 of 200, down to the end; the points and
+// w's crossings are the analysis's, put where a second measurement of the curve would not
+// put them.
+AverageBeat TriangleBeat(bool bNoNotch) {
+    AverageBeat beat;
+    beat.dSampleRate = 200;
+    beat.nBeats = 10;
+    for (int i = 0; i < 200; ++i)
+        beat.values.push_back(i <= 40 ? 30.0 * i : 1200.0 - 1200.0 * (i - 40) / 159);
+    beat.points.dPeak = 40;
+    beat.points.dTidal = 60;
+    beat.points.dWStart = 20;  // the rise crosses two thirds of h1 at 26.7
+    beat.points.dWEnd = 90;
+    beat.params[PARAM_H1] = 1200;
+    beat.points.bNoNotch = bNoNotch;
+    if (!bNoNotch) {
+        beat.points.dNotch = 110;
+        beat.points.dDicrotic = 130;
+    }
+    return beat;
+}
+
+TEST(AnalysisWindow, AverageBeatIsMarkedWhereTheAnalysisFoundItsPoints) {
+    CAverageBeatPlot plot;
+    plot.resize(420, 300);
+    const auto frameOf = [&](const AverageBeat& beat) {
+        const std::optional<BeatMarks> marks = MarkBeat(beat);
+        PlotFrame frame(plot.rect(), plot.font());
+        frame.SetRanges(0, marks->dEnd, marks->dLow, marks->dHigh);
+        return std::make_pair(frame, *marks);
+    };
+    const struct {
+        const char* name;
+        bool bNoNotch;
+    } rows[] = {{"with its notch", false}, {"without a notch", true}};
+    const std::vector<SpanMark> withNotch = MarkBeat(TriangleBeat(false))->spans;
+    const auto t4 = std::find_if(withNotch.begin(), withNotch.end(),
+                                 [](const SpanMark& m) { return m.pszLabel == std::string("t4"); });
+    ASSERT_NE(t4, withNotch.end());
+    const double dNotchRow = t4->dLevel;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AverageBeat beat = TriangleBeat(row.bNoNotch);
+        plot.SetBeat(beat);
+        const QImage image = Render(plot);
+        const auto [frame, marks] = frameOf(beat);
+        // w at two thirds of h1, from the analysis's crossing to the other.
+        const auto w = RunOn(image, frame.Y(W_FRACTION * 1200), PLOT_POINT);
+        ASSERT_TRUE(w);
+        EXPECT_NEAR(w->first, frame.X(20 / 200.0), 1);
+        EXPECT_NEAR(w->second, frame.X(90 / 200.0), 1);
+        // t4 and t5 under t1, only where there is a notch; the row they take with one.
+        EXPECT_EQ(RunOn(image, frame.Y(dNotchRow), PLOT_POINT).has_value(), !row.bNoNotch);
+        EXPECT_EQ(marks.noNotchAt.has_value(), row.bNoNotch);
+    }
+
+    // No pulse: no beat drawn, whatever average is left.
+    plot.SetBeat(TriangleBeat(false), true);
+    EXPECT_TRUE(ColumnsOf(plot, PLOT_TRACE).empty());
+}
+
+TEST(AnalysisWindow, PressureCurveIsDrawnWithItsSpreadOnceTheRangeIsSwept) {
+    CPressurePlot plot;
+    plot.resize(420, 260);
+    PressureCurve curve;
+    curve.dLow = 500;
+    curve.dHigh = 3000;
+    curve.nBeats = 120;
+    curve.bSwept = true;
+    curve.dBestPressure = 2100;
+    // The spread narrow at low pressure, wide at high.
+    for (int i = 0; i <= 10; ++i) {
+        const double p = 500 + 250.0 * i, h1 = 800 + 0.0002 * (p - 500) * (p - 500);
+        curve.points.push_back({p, h1, h1 - 10 - 30 * i, h1 + 10 + 30 * i, 10});
+    }
+    plot.SetCurve(curve);
+    QImage image = Render(plot);
+    const auto bandRows = [&](int x) {
+        int nRows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            nRows += image.pixel(x, y) == PLOT_BAND.rgb() || image.pixel(x, y) == PLOT_TRACE.rgb();
+        return nRows;
+    };
+    const std::set<int> band = ColumnsOf(plot, PLOT_BAND);
+    ASSERT_FALSE(band.empty());
+    const int nNarrow = bandRows(*band.begin() + 3), nWide = bandRows(*band.rbegin() - 3);
+    EXPECT_GT(nWide, 3 * nNarrow) << nNarrow << " rows at the low end, " << nWide << " at the high";
+    EXPECT_FALSE(ColumnsOf(plot, PLOT_BEST).empty());
+
+    // A steady pressure: no curve and no best pressure, even if some were handed over.
+    curve.dLow = 1000;
+    curve.dHigh = 1100;
+    curve.bSwept = false;
+    plot.SetCurve(curve);
+    for (const QColor& color : {PLOT_BAND, PLOT_TRACE, PLOT_BEST})
+        EXPECT_TRUE(ColumnsOf(plot, color).empty()) << qPrintable(color.name());
+}
+
+// Where the window opens, from the screen's available geometry, the main window's frame and
+// the saved frame. The main window is 1022 x 588 with its frame; its column of controls starts
+// 812 px from its left; the window would be 908 x 712 and can be no smaller than 710 x 650.
+TEST(AnalysisPlacement, OpensOnTheScreenClearOfTheControlsAndASavedPlaceIsFittedToIt) {
+    const QSize MAIN(1022, 588);
+    constexpr int CONTROLS = 812;
+    const auto mainAt = [&](int x, int y) { return QRect(QPoint(x, y), MAIN); };
+    const struct {
+        const char* name;
+        QRect rcAvailable;
+        QRect rcMain;
+        std::optional<QRect> saved;
+        QRect expected;
+        bool bClear;  // the controls stay uncovered
+    } rows[] = {
+        {"1280 x 800, the main window centred: over the waveform's older part", {0, 0, 1280, 800},
+         mainAt(129, 106), std::nullopt, {0, 88, 741, 712}, true},
+        {"1280 x 800, the main window at the left: over the whole waveform", {0, 0, 1280, 800},
+         mainAt(0, 0), std::nullopt, {0, 0, 812, 712}, true},
+        {"1366 x 768 under a panel, the main window centred", {0, 28, 1366, 740},
+         mainAt(172, 104), std::nullopt, {0, 56, 784, 712}, true},
+        {"1920 x 1080: beside the main window, to its right", {0, 0, 1920, 1080},
+         mainAt(100, 100), std::nullopt, {1122, 100, 798, 712}, true},
+        {"1920 x 1080, the main window at the right: to its left", {0, 0, 1920, 1080},
+         mainAt(898, 300), std::nullopt, {0, 300, 898, 712}, true},
+        {"a screen too small for both: on it, from its left", {0, 0, 800, 600}, mainAt(0, 0),
+         std::nullopt, {0, 0, 800, 600}, false},
+        {"a saved place that fits stays", {0, 0, 1280, 800}, mainAt(129, 106),
+         QRect(100, 50, 800, 650), {100, 50, 800, 650}, false},
+        {"saved on a larger screen: shrunk and moved onto this one", {0, 0, 1280, 800},
+         mainAt(129, 106), QRect(1500, 900, 1400, 900), {0, 0, 1280, 800}, false},
+        {"saved half off the left edge: moved onto the screen", {0, 0, 1280, 800},
+         mainAt(129, 106), QRect(-400, 100, 800, 650), {0, 100, 800, 650}, false},
+        {"saved smaller than its contents allow: grown to them", {0, 0, 1280, 800},
+         mainAt(129, 106), QRect(1000, 500, 300, 200), {570, 150, 710, 650}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnalysisPlacement place;
+        place.rcAvailable = row.rcAvailable;
+        place.rcMain = row.rcMain;
+        place.rcControls = QRect(QPoint(row.rcMain.left() + CONTROLS, row.rcMain.top()),
+                                 row.rcMain.bottomRight());
+        place.nNewest = 200;
+        place.saved = row.saved;
+        place.preferred = QSize(908, 712);
+        place.least = QSize(710, 650);
+        const QRect rc = PlaceAnalysisWindow(place);
+        EXPECT_EQ(rc, row.expected);
+        EXPECT_TRUE(row.rcAvailable.contains(rc)) << "off the screen";
+        if (row.bClear) {
+            EXPECT_FALSE(rc.intersects(place.rcControls)) << "over the controls";
+        }
+    }
 }
 
 // A main window whose settings and message boxes stay in the test.
@@ -342,6 +651,107 @@ TEST_F(AnalysisWiringTest, MenuOpensTheWindowAndItsStateIsRemembered) {
         ASSERT_TRUE(dlg->GetWaveView().OnCommand(ID_ONSET_MARKS));
     }
     EXPECT_FALSE(NewWindow()->GetWaveView().IsOnsetMarks());
+}
+
+// The window opened from the main window on the screen this run has, the main window where it
+// opened and in the screen's middle, then with a place saved on a far larger screen: wholly on
+// the screen, and clear of every control of the main window's right-hand column while the
+// screen has room. The test after it runs this one on laptop screens.
+TEST_F(AnalysisWiringTest, WindowOpensOnTheScreenClearOfTheControls) {
+    const QRect rcScreen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QByteArray screenAsked = qgetenv("KORVELL_TEST_SCREEN");
+    if (!screenAsked.isEmpty()) {
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(rcScreen.width()).arg(rcScreen.height()),
+                  QString::fromLatin1(screenAsked));
+    }
+    QByteArray farAway;
+    {
+        QWidget big;
+        big.setGeometry(rcScreen.right() + 500, rcScreen.bottom() + 300, 1800, 1300);
+        farAway = big.saveGeometry();
+    }
+    const struct {
+        const char* name;
+        bool bCentred;
+        QByteArray saved;
+    } rows[] = {{"the main window where it opened", false, {}},
+                {"the main window in the middle", true, {}},
+                {"saved on a larger screen", true, farAway}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const IsolatedSettings settings;
+        if (!row.saved.isEmpty())
+            QSettings(QStringLiteral("Korvell"), QStringLiteral("Korvell"))
+                .setValue(QStringLiteral("analysis/geometry"), row.saved);
+        auto dlg = NewWindow();
+        if (row.bCentred) {
+            QRect rcMain = dlg->frameGeometry();
+            rcMain.moveCenter(rcScreen.center());
+            dlg->move(rcMain.topLeft());
+        }
+        dlg->OpenAnalysisWindow();
+        const CAnalysisWnd* wnd = dlg->GetAnalysisWindow();
+        const QRect rc = wnd->frameGeometry();
+        EXPECT_TRUE(rcScreen.contains(rc)) << "off the screen: " << rc.x() << ", " << rc.y()
+                                           << ", " << rc.width() << " x " << rc.height();
+        if (!row.saved.isEmpty())
+            continue;
+        std::vector<QRect> controls;
+        int nLeft = rcScreen.right();
+        for (const int nID : {IDC_OPEN_PORT, IDC_START, IDC_STOP, IDC_PORT_LIST, IDC_EXIT,
+                              IDC_PRESSURE, IDC_COEFF, IDC_CALIBRATE, IDC_ZERO, IDC_STATUS}) {
+            const QWidget* control = GetDlgItem(dlg.get(), nID);
+            ASSERT_NE(control, nullptr) << nID;
+            controls.emplace_back(control->mapToGlobal(QPoint(0, 0)), control->size());
+            nLeft = std::min(nLeft, controls.back().left());
+        }
+        // The default offscreen screen is narrower than the main window: no room there.
+        const int nLeast = wnd->minimumSizeHint().width() + rc.width() - wnd->width();
+        if (nLeft - rcScreen.left() < nLeast)
+            continue;
+        for (const QRect& rcControl : controls)
+            EXPECT_FALSE(rc.intersects(rcControl))
+                << "over the control at " << rcControl.x() << ", " << rcControl.y();
+    }
+}
+
+// The test before, on the screens of common laptops: each run in a process of its own, whose
+// offscreen screen is that size.
+TEST(AnalysisLaptopScreens, WindowOpensOnTheScreenClearOfTheControls) {
+    const struct {
+        const char* name;
+        int nWidth;
+        int nHeight;
+    } rows[] = {{"1280 x 800", 1280, 800}, {"1366 x 768", 1366, 768}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath(QStringLiteral("screen.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("{\"screens\": [{\"name\": \"laptop\", \"x\": 0, \"y\": 0, "
+                                    "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                    "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                         .arg(row.nWidth)
+                         .arg(row.nHeight)
+                         .toUtf8());
+        config.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   QStringLiteral("offscreen:configfile=") + config.fileName());
+        env.insert(QStringLiteral("KORVELL_TEST_SCREEN"),
+                   QStringLiteral("%1x%2").arg(row.nWidth).arg(row.nHeight));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AnalysisWiringTest."
+                                    "WindowOpensOnTheScreenClearOfTheControls")});
+        ASSERT_TRUE(child.waitForFinished(60000)) << "did not end";
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    }
 }
 
 // The report button: disabled while there is nothing to report, then the observation's PDF
