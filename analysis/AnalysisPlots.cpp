@@ -76,8 +76,7 @@ void CAverageBeatPlot::SetBeat(const std::optional<AverageBeat>& beat, bool bNoP
 void CAverageBeatPlot::paintEvent(QPaintEvent* /*pEvent*/) {
     QPainter dc(this);
     PlotFrame frame(rect(), font());
-    const std::optional<BeatMarks> marks =
-        m_beat && !m_bNoPulse ? MarkBeat(*m_beat) : std::nullopt;
+    const std::optional<BeatMarks> marks = m_beat && !m_bNoPulse ? MarkBeat(*m_beat) : std::nullopt;
     if (!marks) {
         frame.Draw(dc, tr("平均脉搏波"), QStringLiteral("s"));
         frame.DrawMessage(dc, m_bNoPulse ? NoPulseText() : tr("等待脉搏……"));
@@ -155,7 +154,8 @@ void CPressurePlot::paintEvent(QPaintEvent* /*pEvent*/) {
 
     // The spread: along the low side of the points and back along the high side.
     QPolygon band;
-    for (const PressurePoint& point : m_curve.points) band << frame.Map(point.dPressure, point.dLow);
+    for (const PressurePoint& point : m_curve.points)
+        band << frame.Map(point.dPressure, point.dLow);
     for (auto it = m_curve.points.rbegin(); it != m_curve.points.rend(); ++it)
         band << frame.Map(it->dPressure, it->dHigh);
     dc.setPen(Qt::NoPen);

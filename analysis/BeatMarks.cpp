@@ -59,8 +59,8 @@ std::optional<BeatMarks> MarkBeat(const AverageBeat& beat) {
     if (!dH1 && p.dPeak)
         dH1 = ValueAt(v, *p.dPeak);
     if (p.dWStart && p.dWEnd && *p.dWEnd > *p.dWStart) {
-        const std::optional<double> dLevel = dH1 ? std::optional<double>(W_FRACTION * *dH1)
-                                                 : ValueAt(v, *p.dWStart);
+        const std::optional<double> dLevel =
+            dH1 ? std::optional<double>(W_FRACTION * *dH1) : ValueAt(v, *p.dWStart);
         if (dLevel)
             marks.spans.push_back({*p.dWStart / dRate, *p.dWEnd / dRate, *dLevel, "w"});
     }

@@ -2,8 +2,8 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -55,7 +55,8 @@ CAnalysisWnd::CAnalysisWnd(QWidget* pParent) : QWidget(pParent, Qt::Window) {
     m_lblClock->setObjectName(QStringLiteral("clock"));
     auto* pLines = new QVBoxLayout;
     pLines->addStretch();
-    for (QLabel* pLine : {m_lblRhythm, m_lblEvents, m_lblBeat, m_lblClock}) pLines->addWidget(pLine);
+    for (QLabel* pLine : {m_lblRhythm, m_lblEvents, m_lblBeat, m_lblClock})
+        pLines->addWidget(pLine);
     pLines->addStretch();
 
     auto* pTop = new QHBoxLayout;
@@ -159,12 +160,13 @@ void CAnalysisWnd::ShowSummary() {
     };
     if (m_snap.NoPulse()) {
         // Beats were found, maybe, but none was accepted: no rhythm to give and no share.
-        m_lblRhythm->setText(tr("%1（60 秒内 %2 搏，均未接受）").arg(NoPulseText()).arg(rhythm.nAll));
+        m_lblRhythm->setText(
+            tr("%1（60 秒内 %2 搏，均未接受）").arg(NoPulseText()).arg(rhythm.nAll));
         m_lblEvents->clear();
     } else {
-        const QString strShare =
-            rhythm.dIrregularShare ? QString::number(*rhythm.dIrregularShare * 100, 'f', 0) + '%'
-                                   : NONE;
+        const QString strShare = rhythm.dIrregularShare
+                                     ? QString::number(*rhythm.dIrregularShare * 100, 'f', 0) + '%'
+                                     : NONE;
         m_lblRhythm->setText(tr("规律性：SDNN %1 ms，RMSSD %2 ms，不规则 %3（60 秒内 %4 搏）")
                                  .arg(ms(rhythm.dSdnn), ms(rhythm.dRmssd), strShare)
                                  .arg(rhythm.nAll));

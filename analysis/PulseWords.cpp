@@ -86,8 +86,9 @@ QString RhythmEventsText(const RhythmSummary& rhythm) {
 
 QString SweepHintText(const PressureCurve& curve) {
     const double dLeast = PressureCurve::LeastRange();
-    return PulseWords::tr("压力未变化：逐渐加压再减压，找出脉搏最强的压力（压力至少需变化 %1，"
-                          "即量程的 %2 %；目前 %3）")
+    return PulseWords::tr(
+               "压力未变化：逐渐加压再减压，找出脉搏最强的压力（压力至少需变化 %1，"
+               "即量程的 %2 %；目前 %3）")
         .arg(std::lround(dLeast))
         .arg(QString::number(dLeast / SENSOR_RANGE * 100, 'f', 1))
         .arg(std::lround(std::max(curve.dHigh - curve.dLow, 0.0)));

@@ -1,8 +1,8 @@
 // The main window's pulse analysis: an analyser fed with every measurement the waveform gets,
 // its onsets marked on the waveform, its beats in the recording, and the analysis window.
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
@@ -53,8 +53,8 @@ void PlaceAnalysisWnd(const QWidget& main, QWidget& window, const QByteArray& sa
     place.rcMain = main.frameGeometry();
     if (window.restoreGeometry(saved))
         place.saved = window.geometry().marginsAdded(frame);
-    const QScreen* pScreen = place.saved ? QGuiApplication::screenAt(place.saved->center())
-                                         : nullptr;
+    const QScreen* pScreen =
+        place.saved ? QGuiApplication::screenAt(place.saved->center()) : nullptr;
     if (pScreen == nullptr)
         pScreen = main.screen();
     if (pScreen == nullptr)
@@ -65,7 +65,8 @@ void PlaceAnalysisWnd(const QWidget& main, QWidget& window, const QByteArray& sa
         // The column: every control to the right of the waveform.
         const QRect rcWave(pWave->mapToGlobal(QPoint(0, 0)), pWave->size());
         QRect rcColumn;
-        for (const QWidget* pChild : main.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (const QWidget* pChild :
+             main.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (!pChild->isHidden() && pChild->mapToGlobal(QPoint(0, 0)).x() > rcWave.right())
                 rcColumn |= QRect(pChild->mapToGlobal(QPoint(0, 0)), pChild->size());
         if (rcColumn.isValid())

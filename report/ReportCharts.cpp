@@ -216,10 +216,10 @@ void PaintPressure(PageCanvas& canvas, const ReportFigures& figures, const QRect
         const double x = map.XMm(*curve.dBestPressure);
         canvas.Line({x, map.frameMm.top()}, {x, map.frameMm.bottom()}, MARK_COLOR, 0.25,
                     Qt::DashLine);
-        canvas.Text(QRectF(body.left(), body.top(), body.width(), 4),
-                    PulseReportText::tr("最佳压力 %1")
-                        .arg(QString::number(*curve.dBestPressure, 'f', 0)),
-                    BODY_POINTS, Qt::AlignLeft | Qt::AlignVCenter, false, MARK_COLOR);
+        canvas.Text(
+            QRectF(body.left(), body.top(), body.width(), 4),
+            PulseReportText::tr("最佳压力 %1").arg(QString::number(*curve.dBestPressure, 'f', 0)),
+            BODY_POINTS, Qt::AlignLeft | Qt::AlignVCenter, false, MARK_COLOR);
     }
     canvas.Text(QRectF(map.frameMm.left(), map.frameMm.bottom() + 4, map.frameMm.width(), 3.5),
                 PulseReportText::tr("压力（原始值）；纵轴：h1，带状为其分布"), LABEL_POINTS,

@@ -24,7 +24,7 @@ struct ReportFigures {
     long nBeats = 0;
     long nAccepted = 0;
     std::array<long, ALL_FLAGS.size()> flagged{};  // beats with each flag, as ALL_FLAGS
-    long nNoNotch = 0;  // accepted beats whose decline has no notch
+    long nNoNotch = 0;                             // accepted beats whose decline has no notch
     bool HasAverages() const { return nAccepted >= REPORT_LEAST_BEATS; }
     bool HasPulse() const { return rhythm.HasPulse(); }
 };

@@ -129,9 +129,10 @@ void PaintParamTable(PageCanvas& canvas, const ReportFigures& figures, const QRe
     QString strNote =
         PulseReportText::tr("高度从起点与下一起点的连线量起；w 取在主波高度的 2/3 处。");
     if (figures.nNoNotch > 0)
-        strNote += QLatin1Char(' ') + PulseReportText::tr("%1 次有效脉搏%2，不计入 h4、h5、t4、t5。")
-                                          .arg(figures.nNoNotch)
-                                          .arg(NoNotchText());
+        strNote +=
+            QLatin1Char(' ') + PulseReportText::tr("%1 次有效脉搏%2，不计入 h4、h5、t4、t5。")
+                                   .arg(figures.nNoNotch)
+                                   .arg(NoNotchText());
     canvas.Text(QRectF(body.left(), y + 0.5, body.width(), 8), strNote, 6.5,
                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, false, NOTE_COLOR);
 }

@@ -4,16 +4,14 @@
 // what is remembered between runs, a fresh analysis for each observation.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-
-#include <QProcess>
-
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QProcessEnvironment>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,7 +203,7 @@ TEST(AnalysisWindow, SaysWhatIsMissingTheFlagsTheRhythmEventsAndNoPulse) {
         const char* name;
         std::function<void(AnalysisSnapshot&)> make;
         std::vector<std::pair<const char*, const char*>> cells;  // parameter, last beat
-        const char* beat;                                       // the last beat's line
+        const char* beat;                                        // the last beat's line
         const char* rhythm;  // the rhythm line; empty: not checked
         const char* events;
         const char* rate;
@@ -476,8 +474,8 @@ TEST_F(AnalysisWiringTest, WindowOpensOnTheScreenClearOfTheControls) {
         dlg->OpenAnalysisWindow();
         const CAnalysisWnd* wnd = dlg->GetAnalysisWindow();
         const QRect rc = wnd->frameGeometry();
-        EXPECT_TRUE(rcScreen.contains(rc)) << "off the screen: " << rc.x() << ", " << rc.y()
-                                           << ", " << rc.width() << " x " << rc.height();
+        EXPECT_TRUE(rcScreen.contains(rc)) << "off the screen: " << rc.x() << ", " << rc.y() << ", "
+                                           << rc.width() << " x " << rc.height();
         if (!row.saved.isEmpty())
             continue;
         std::vector<QRect> controls;

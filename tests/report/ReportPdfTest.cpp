@@ -107,8 +107,8 @@ TEST_F(PulseReportPdf, TextShowsHeaderParametersAndValuesInBothLanguages) {
         {"English",
          s_english,
          {"Korvell pulse report", "systolic peak height", "dicrotic notch height", "period",
-          "diastolic area", "Mean rate", "Best pressure", "irregular", "Premature beats",
-          "pauses", "artefact"}},
+          "diastolic area", "Mean rate", "Best pressure", "irregular", "Premature beats", "pauses",
+          "artefact"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

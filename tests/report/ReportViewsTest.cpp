@@ -53,8 +53,9 @@ ReportInput HandMadeInput(const std::function<void(PulseBeat&)>& change) {
         b.dRate = 75;
         b.bNn = true;
         b.dPressure = 1000;
-        const double values[PARAM_COUNT] = {800, 500,  300,  350,   50,    0.8,   0.12, 0.35, 0.45,
-                                            0.15, 0.625, 0.375, 0.4375, 0.1875, 0.15, 90,   120};
+        const double values[PARAM_COUNT] = {800,    500,    300,  350,  50,    0.8,
+                                            0.12,   0.35,   0.45, 0.15, 0.625, 0.375,
+                                            0.4375, 0.1875, 0.15, 90,   120};
         for (int i = 0; i < PARAM_COUNT; ++i) b.params[i] = values[i];
         change(b);
         input.beats.push_back(b);
@@ -80,9 +81,9 @@ ReportInput HandMadeInput(const std::function<void(PulseBeat&)>& change) {
 
 void WithoutNotch(PulseBeat& b) {
     b.bNoNotch = true;
-    for (const PulseParam param : {PARAM_H4, PARAM_H5, PARAM_H5_NOTCH, PARAM_T4, PARAM_T5,
-                                   PARAM_H4_H1, PARAM_H5_H1, PARAM_AREA_SYSTOLIC,
-                                   PARAM_AREA_DIASTOLIC})
+    for (const PulseParam param :
+         {PARAM_H4, PARAM_H5, PARAM_H5_NOTCH, PARAM_T4, PARAM_T5, PARAM_H4_H1, PARAM_H5_H1,
+          PARAM_AREA_SYSTOLIC, PARAM_AREA_DIASTOLIC})
         b.params[param].reset();
 }
 
@@ -104,23 +105,19 @@ TEST(PulseReportViews, SaysWhatTheAnalysisFoundInBothLanguages) {
          {{"未检测到脉搏", "节律不齐", "削波", "幅度异常", "形态异常", "早搏", "伪迹"},
           {"平均脉率", "SDNN", "次/分", "最佳压力"},
           ""},
-         {{"no pulse found", "irregular", "clipped", "amplitude", "shape", "premature",
-           "artefact"},
+         {{"no pulse found", "irregular", "clipped", "amplitude", "shape", "premature", "artefact"},
           {"Mean rate", "SDNN", "/min", "Best pressure"},
           ""}},
         {"beats without a notch",
          WithoutNotch,
          {{"无降中峡", "30 次有效脉搏无降中峡"}, {"未检测到脉搏"}, "^\\s*h4\\s.*无降中峡"},
-         {{"no notch", "no notch are left out of h4"}, {"no pulse found"},
-          "^\\s*h4\\s.*no notch"}},
+         {{"no notch", "no notch are left out of h4"}, {"no pulse found"}, "^\\s*h4\\s.*no notch"}},
         {"a steady pressure: what to do, and how far",
          [](PulseBeat&) {},
          {{"压力未变化：逐渐加压再减压，找出脉搏最强的压力", "328", "0.5 %", "长间歇"},
           {"最佳压力", "无降中峡"},
           ""},
-         {{"press gradually harder", "328", "0.5 %", "pauses"},
-          {"Best pressure", "no notch"},
-          ""}},
+         {{"press gradually harder", "328", "0.5 %", "pauses"}, {"Best pressure", "no notch"}, ""}},
         {"a sweep: the best pressure",
          [](PulseBeat& b) {
              b.dPressure = 500 + 2500.0 * (b.nNumber - 1) / (BEATS - 1);
@@ -147,8 +144,9 @@ TEST(PulseReportViews, SaysWhatTheAnalysisFoundInBothLanguages) {
             for (const QString& word : words.lacks)
                 EXPECT_FALSE(text.contains(word)) << "there: " << word.toStdString();
             if (!words.layoutSays.isEmpty()) {
-                const ToolRun layout = RunTool(QStringLiteral("pdftotext"),
-                                               {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+                const ToolRun layout =
+                    RunTool(QStringLiteral("pdftotext"),
+                            {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
                 const QRegularExpression line(words.layoutSays,
                                               QRegularExpression::MultilineOption);
                 EXPECT_TRUE(layout.out.contains(line)) << layout.out.toStdString();
