@@ -132,12 +132,12 @@ void PaintRhythm(PageCanvas& canvas, const ReportInput& input, const ReportFigur
                  FormatValue(figures.dRateHigh, 1)),
         PulseReportText::tr("SDNN %1 ms，RMSSD %2 ms")
             .arg(FormatValue(ms(r.dSdnn), 1), FormatValue(ms(r.dRmssd), 1)),
-        PulseReportText::tr("节律不齐 %1 %（%2 次，有效脉搏 %3 次）")
+        // Each event once, a premature beat and its pause together, as the analysis counts.
+        PulseReportText::tr("节律不齐 %1 %（%2 次）")
             .arg(FormatValue(
                 r.dIrregularShare ? std::optional<double>(*r.dIrregularShare * 100) : std::nullopt,
                 1))
-            .arg(r.nIrregular)
-            .arg(r.nBeats),
+            .arg(r.nIrregular),
         RhythmEventsText(r)};
     double y = body.top();
     for (const QString& line : lines) {

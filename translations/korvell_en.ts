@@ -521,8 +521,8 @@
         <translation>%1 beats, none accepted</translation>
     </message>
     <message>
-        <source>节律不齐 %1 %（%2 次，有效脉搏 %3 次）</source>
-        <translation>Irregular %1 % (%2 events, %3 accepted beats)</translation>
+        <source>节律不齐 %1 %（%2 次）</source>
+        <translation>Irregular %1 % (%2 events)</translation>
     </message>
     <message>
         <source>压力（原始值）；纵轴：h1，带状为其分布</source>
