@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr std::size_t CHAIN_FIRST = 3;    // like beats that make the first template
+// Like beats that make the first template: two, so that only a beat unlike the next waits
+// for a template; the first of them is judged again once the second has made it.
+constexpr std::size_t CHAIN_FIRST = 2;
 constexpr std::size_t CHAIN_REPLACE = 5;  // and that replace one the pulse no longer matches
 constexpr double TEMPLATE_WEIGHT = 0.1;   // of each accepted beat in the running average
 constexpr std::size_t GRID_LEAST = 10;    // points a comparison needs
@@ -16,6 +18,13 @@ constexpr double T1_SHARE_MOST = 0.6;
 // A rise after the peak this large against h1 is another pulse's upstroke, not a dicrotic
 // wave.
 constexpr double SECOND_RISE_MOST = 0.5;
+// The interval after a premature beat is longer than the one before it by this share of the
+// median normal interval at least: a rate that rises for good makes no premature beats.
+constexpr double PREMATURE_LONGER = 0.1;
+// A level held flat is an artefact where the signal next to it moves by this share of h1 in
+// as long: a slow diastole read at a coarse resolution holds a level as long, but moves by a
+// step or two of the converter around it.
+constexpr double FLAT_MOVING_SHARE = 0.1;
 
 bool Clipped(const std::vector<std::uint16_t>& raw, double dRate) {
     if (raw.empty())
@@ -35,7 +44,65 @@ bool Clipped(const std::vector<std::uint16_t>& raw, double dRate) {
     return false;
 }
 
+double Level(const std::vector<std::uint16_t>& raw, long k) {
+    return static_cast<double>(raw[static_cast<std::size_t>(k)]);
+}
+
+bool HoldsFlat(const std::vector<std::uint16_t>& raw, double dH1, double dRate) {
+    const long n = static_cast<long>(raw.size());
+    const long nFlat = std::max(5L, std::lround(BeatQuality::FLAT_S * dRate));
+    const std::uint16_t wTop = *std::max_element(raw.begin(), raw.end());
+    for (long a = 0; a < n;) {
+        long b = a + 1;
+        while (b < n && raw[static_cast<std::size_t>(b)] == raw[static_cast<std::size_t>(a)]) ++b;
+        const long nRun = b - a;
+        if (nRun >= nFlat && raw[static_cast<std::size_t>(a)] != wTop) {
+            // How far the signal moves in as long just before the level and just after it.
+            double dMoved = 0;
+            if (a > 0)
+                dMoved = std::abs(Level(raw, a - 1) - Level(raw, std::max(0L, a - 1 - nRun)));
+            if (b < n)
+                dMoved = std::max(dMoved,
+                                  std::abs(Level(raw, std::min(n - 1, b + nRun)) - Level(raw, b)));
+            if (dMoved > FLAT_MOVING_SHARE * dH1)
+                return true;
+        }
+        a = b;
+    }
+    return false;
+}
+
+bool HoldsStep(const std::vector<std::uint16_t>& raw, double dH1, double dRate) {
+    const long n = static_cast<long>(raw.size());
+    const long nStep = std::max(1L, std::lround(BeatQuality::STEP_S * dRate));
+    const double dLast = Level(raw, n - 1);
+    for (long k = 0; k + nStep < n; ++k) {
+        const double dJump = Level(raw, k + nStep) - Level(raw, k);
+        if (std::abs(dJump) <= BeatQuality::STEP_SHARE * dH1)
+            continue;
+        // An upstroke, however steep, falls back by the beat's end; a step stays.
+        const double dStays = dLast - Level(raw, k);
+        if (dStays * dJump > 0 && std::abs(dStays) > 0.5 * std::abs(dJump))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool HoldsArtefact(const std::vector<std::uint16_t>& raw, double dH1, double dRate) {
+    if (raw.size() < 2 || dH1 <= 0 || dRate <= 0)
+        return false;
+    return HoldsFlat(raw, dH1, dRate) || HoldsStep(raw, dH1, dRate);
+}
+
+bool IsIrregularStep(double dFirst, double dSecond) {
+    return std::abs(dSecond - dFirst) > IRREGULAR_STEP * 0.5 * (dFirst + dSecond);
+}
+
+bool IrregularThroughout(int nPairs, int nIrregularPairs) {
+    return nPairs >= IRREGULAR_LEAST_PAIRS && 2 * nIrregularPairs > nPairs;
+}
 
 BeatQuality::Grid BeatQuality::ToGrid(const BeatShape& shape, double dRate) {
     Grid grid;
@@ -78,7 +145,8 @@ void BeatQuality::Learn(const Grid& grid) {
     }
 }
 
-unsigned BeatQuality::ShapeFlag(const Grid& grid, bool bPlausible) {
+unsigned BeatQuality::ShapeFlag(const Grid& grid, bool bPlausible, bool& bWantedTemplate,
+                                bool& bFormed) {
     if (!bPlausible || grid.size() < GRID_LEAST) {
         m_chain.clear();
         return BEAT_SHAPE;
@@ -90,8 +158,10 @@ unsigned BeatQuality::ShapeFlag(const Grid& grid, bool bPlausible) {
     if (!m_chain.empty() && Correlation(grid, m_chain.back()) < SHAPE_LEAST)
         m_chain.clear();
     m_chain.push_back(grid);
-    if (m_chain.size() < (m_template.empty() ? CHAIN_FIRST : CHAIN_REPLACE))
+    if (m_chain.size() < (m_template.empty() ? CHAIN_FIRST : CHAIN_REPLACE)) {
+        bWantedTemplate = m_template.empty();
         return BEAT_SHAPE;
+    }
     // Beats alike in a row: their mean is the pulse's shape now.
     std::size_t n = 0;
     for (const Grid& g : m_chain) n = std::max(n, g.size());
@@ -101,53 +171,145 @@ unsigned BeatQuality::ShapeFlag(const Grid& grid, bool bPlausible) {
         for (std::size_t i = 0; i < g.size(); ++i) m_template[i] += g[i], ++counts[i];
     for (std::size_t i = 0; i < n; ++i) m_template[i] /= counts[i];
     m_chain.clear();
+    bFormed = true;
     return Correlation(grid, m_template) >= SHAPE_LEAST ? 0u : static_cast<unsigned>(BEAT_SHAPE);
+}
+
+unsigned BeatQuality::IntervalFlag(double dIbi) const {
+    if (dIbi < IBI_MIN_S || dIbi > IBI_MAX_S)
+        return BEAT_IRREGULAR;
+    if (m_intervals.size() < 3)
+        return 0;
+    double dSum = 0;
+    for (double v : m_intervals) dSum += v;
+    const double dMean = dSum / static_cast<double>(m_intervals.size());
+    if (std::abs(dIbi - dMean) > std::max(IBI_SHARE * dMean, IBI_LEAST_S))
+        return BEAT_IRREGULAR;
+    // A pause, however fast the pulse: a beat too weak to feel, or none.
+    std::vector<double> recent(m_intervals.begin(), m_intervals.end());
+    return dIbi >= PAUSE_SHARE * Median(recent) ? static_cast<unsigned>(BEAT_IRREGULAR) : 0u;
+}
+
+// The median normal interval; while the first normal ones are not yet known, the median of
+// the intervals before the newest among the last beats like beats.
+std::optional<double> BeatQuality::NormalInterval() const {
+    std::vector<double> recent;
+    if (m_intervals.size() >= 3)
+        recent.assign(m_intervals.begin(), m_intervals.end());
+    else if (m_seen.size() >= 3)
+        recent.assign(m_seen.begin(), m_seen.end() - 1);
+    if (recent.empty())
+        return std::nullopt;
+    return Median(recent);
+}
+
+bool BeatQuality::IsIrregularThroughout() const {
+    int nPairs = 0, nIrregular = 0;
+    for (std::size_t i = 1; i < m_recent.size(); ++i) {
+        ++nPairs;
+        nIrregular += IsIrregularStep(m_recent[i - 1], m_recent[i]) ? 1 : 0;
+    }
+    return IrregularThroughout(nPairs, nIrregular);
 }
 
 unsigned BeatQuality::Judge(const BeatShape& shape, const std::vector<std::uint16_t>& raw,
                             double dIbi, double dRate) {
-    unsigned nFlags = 0;
-    if (dIbi < IBI_MIN_S || dIbi > IBI_MAX_S) {
-        nFlags |= BEAT_IRREGULAR;
-    } else if (m_intervals.size() >= 3) {
-        double dSum = 0;
-        for (double v : m_intervals) dSum += v;
-        const double dMean = dSum / static_cast<double>(m_intervals.size());
-        if (std::abs(dIbi - dMean) > std::max(IBI_SHARE * dMean, IBI_LEAST_S))
-            nFlags |= BEAT_IRREGULAR;
-    }
+    Judged now;
+    now.bValid = true;
+    now.dIbi = dIbi;
     const bool bClipped = Clipped(raw, dRate);
     if (bClipped)
-        nFlags |= BEAT_CLIPPED;
+        now.nBeatFlags |= BEAT_CLIPPED;
 
     const std::optional<double>& h1 = shape.params[PARAM_H1];
+    const bool bArtefact = !bClipped && h1 && HoldsArtefact(raw, *h1, dRate);
+    if (bArtefact)
+        now.nBeatFlags |= BEAT_ARTEFACT;
     const std::optional<double>& t1t = shape.params[PARAM_T1_T];
     const bool bPlausible = h1 && *h1 > 0 && t1t && *t1t <= T1_SHARE_MOST &&
                             shape.dSecondRise < SECOND_RISE_MOST;
-    const Grid grid = ToGrid(shape, dRate);
-    const unsigned nShape = bClipped ? 0u : ShapeFlag(grid, bPlausible);
-    nFlags |= nShape;
+    now.grid = ToGrid(shape, dRate);
+    bool bFormed = false;
+    const unsigned nShape = bClipped || bArtefact
+                                ? 0u
+                                : ShapeFlag(now.grid, bPlausible, now.bWantedTemplate, bFormed);
+    now.nBeatFlags |= nShape;
 
     if (!h1 || *h1 <= 0) {
-        nFlags |= BEAT_AMPLITUDE;
+        now.nBeatFlags |= BEAT_AMPLITUDE;
     } else if (m_amplitudes.size() >= 3) {
         std::vector<double> recent(m_amplitudes.begin(), m_amplitudes.end());
         const double dMedian = Median(recent);
         if (*h1 < AMPLITUDE_LOW * dMedian || *h1 > AMPLITUDE_HIGH * dMedian)
-            nFlags |= BEAT_AMPLITUDE;
+            now.nBeatFlags |= BEAT_AMPLITUDE;
     }
     // The amplitude follows beats that look like beats, whatever their size, so a pulse that
     // grows or shrinks for good is followed after a few beats.
-    if (!bClipped && nShape == 0) {
+    if (!bClipped && !bArtefact && nShape == 0) {
         m_amplitudes.push_back(*h1);
         if (m_amplitudes.size() > AMPLITUDE_RUNNING)
             m_amplitudes.pop_front();
     }
-    if (nFlags == 0) {
-        Learn(grid);
-        m_intervals.push_back(dIbi);
-        if (m_intervals.size() > IBI_RUNNING)
-            m_intervals.pop_front();
+
+    // Early after a normal beat, then a longer interval: premature. The short interval before
+    // it belongs to it, the long one after it is its pause; neither is irregular of its own.
+    bool bPremature = false;
+    const std::optional<double> dNormal = NormalInterval();
+    if (now.nBeatFlags == 0 && m_previous.bValid && m_previous.nBeatFlags == 0 && dNormal &&
+        !IsIrregularThroughout()) {
+        bPremature = m_previous.dIbi < PREMATURE_SHARE * *dNormal &&
+                     dIbi >= m_previous.dIbi + PREMATURE_LONGER * *dNormal;
     }
+    now.nFlags = now.nBeatFlags;
+    if (bPremature)
+        now.nFlags |= BEAT_PREMATURE | (dIbi > IBI_MAX_S ? BEAT_IRREGULAR : 0u);
+    else
+        now.nFlags |= IntervalFlag(dIbi);
+
+    if (m_previous.bValid) {
+        if (bPremature && m_previous.dIbi >= IBI_MIN_S)
+            m_previous.nFlags &= ~static_cast<unsigned>(BEAT_IRREGULAR);
+        // The template this beat completed judges the beat that waited for it.
+        if (bFormed && m_previous.bWantedTemplate &&
+            Correlation(m_previous.grid, m_template) >= SHAPE_LEAST) {
+            m_previous.nFlags &= ~static_cast<unsigned>(BEAT_SHAPE);
+            m_previous.nBeatFlags &= ~static_cast<unsigned>(BEAT_SHAPE);
+            if (m_previous.nBeatFlags == 0)
+                m_seen.push_back(m_previous.dIbi);
+        }
+    }
+    Settle(now);
+    m_nSettledFlags = m_previous.nFlags;
+    if (now.nBeatFlags == 0) {
+        m_seen.push_back(dIbi);
+        if (m_seen.size() > IBI_RUNNING)
+            m_seen.pop_front();
+    }
+    if (now.nBeatFlags == 0 && !bPremature)
+        Learn(now.grid);
+    m_previous = std::move(now);
+    return m_previous.nFlags;
+}
+
+void BeatQuality::Settle(const Judged& next) {
+    const bool bNormal = m_previous.bValid && m_previous.nFlags == 0 && next.nBeatFlags == 0 &&
+                         !(next.nFlags & BEAT_PREMATURE);
+    // Before a few normal intervals are known an early beat can pass for a normal one: those
+    // first intervals teach the rhythm, but are not given as normal to normal.
+    m_bPreviousNn = bNormal && m_intervals.size() >= 3;
+    if (!bNormal)
+        return;
+    m_intervals.push_back(m_previous.dIbi);
+    if (m_intervals.size() > IBI_RUNNING)
+        m_intervals.pop_front();
+    m_recent.push_back(m_previous.dIbi);
+    if (m_recent.size() > IRREGULAR_RUNNING)
+        m_recent.pop_front();
+}
+
+unsigned BeatQuality::Interrupt() {
+    const unsigned nFlags = m_previous.nFlags;
+    m_previous = Judged{};
+    m_bPreviousNn = false;
     return nFlags;
 }

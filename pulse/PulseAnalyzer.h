@@ -18,7 +18,10 @@ struct PulseConfig {
 };
 
 // What one measurement brought: an onset found (at most 0.3 s after it happened), a beat
-// closed by it, a gap in the data.
+// settled by it, a gap in the data. A beat is reported once the beat after it has closed too
+// (its interval and the next one's tell whether it is premature and whether its interval runs
+// normal to normal): about one interval and the onset's 0.3 s after its end, at most 2.3 s at
+// 30 a minute; at a gap at once, and the last one by Finish().
 struct PulseEvents {
     std::optional<std::int64_t> nOnset;  // sample index of an onset just found
     std::optional<PulseBeat> beat;
@@ -95,6 +98,9 @@ public:
 
     // One measurement: its arrival on the recording's clock (seconds), its pressure and sample.
     PulseEvents Push(double dArrival, std::uint16_t wPressure, std::uint16_t wSample);
+    // The measurements have ended (the recording, the observation): the beat still held for
+    // its successor, as it stands. Further measurements start a new stretch.
+    PulseEvents Finish();
 
     const SampleClock& Clock() const;
     std::int64_t SampleCount() const;
