@@ -21,10 +21,10 @@ constexpr double SECOND_RISE_MOST = 0.5;
 // The interval after a premature beat is longer than the one before it by this share of the
 // median normal interval at least: a rate that rises for good makes no premature beats.
 constexpr double PREMATURE_LONGER = 0.1;
-// A level held flat is an artefact where the signal next to it moves by this share of h1 in
-// as long: a slow diastole read at a coarse resolution holds a level as long, but moves by a
-// step or two of the converter around it.
-constexpr double FLAT_MOVING_SHARE = 0.1;
+// A level held flat is an artefact when it is entered or left by a jump of this share of h1,
+// or when it lasts to the next onset this share of h1 above the foot.
+constexpr double FLAT_JUMP_SHARE = 0.1;
+constexpr double FLAT_END_SHARE = 0.2;
 
 bool Clipped(const std::vector<std::uint16_t>& raw, double dRate) {
     if (raw.empty())
@@ -52,23 +52,44 @@ bool HoldsFlat(const std::vector<std::uint16_t>& raw, double dH1, double dRate) 
     const long n = static_cast<long>(raw.size());
     const long nFlat = std::max(5L, std::lround(BeatQuality::FLAT_S * dRate));
     const std::uint16_t wTop = *std::max_element(raw.begin(), raw.end());
+    const double dJumpMost = FLAT_JUMP_SHARE * dH1;
     for (long a = 0; a < n;) {
         long b = a + 1;
         while (b < n && raw[static_cast<std::size_t>(b)] == raw[static_cast<std::size_t>(a)]) ++b;
-        const long nRun = b - a;
-        if (nRun >= nFlat && raw[static_cast<std::size_t>(a)] != wTop) {
-            // How far the signal moves in as long just before the level and just after it.
-            double dMoved = 0;
-            if (a > 0)
-                dMoved = std::abs(Level(raw, a - 1) - Level(raw, std::max(0L, a - 1 - nRun)));
-            if (b < n)
-                dMoved = std::max(dMoved,
-                                  std::abs(Level(raw, std::min(n - 1, b + nRun)) - Level(raw, b)));
-            if (dMoved > FLAT_MOVING_SHARE * dH1)
+        if (b - a >= nFlat && raw[static_cast<std::size_t>(a)] != wTop) {
+            // A converter's step is small against the pulse: a level held at a coarse
+            // resolution is entered and left by one. A held value is left with a jump to where
+            // the pulse went meanwhile, and one held to the next onset stands above the foot.
+            const double dLevel = Level(raw, a);
+            if (a > 0 && std::abs(dLevel - Level(raw, a - 1)) > dJumpMost)
+                return true;
+            if (b < n && std::abs(Level(raw, b) - dLevel) > dJumpMost)
+                return true;
+            if (b == n && dLevel - Level(raw, 0) > FLAT_END_SHARE * dH1)
                 return true;
         }
         a = b;
     }
+    return false;
+}
+
+// The level a beat ends on when it holds it FLAT_S or longer: a held value may run on into
+// the next onset, which then leaves it with a jump.
+std::optional<double> HeldToEnd(const std::vector<std::uint16_t>& raw, double dRate) {
+    const long nFlat = std::max(5L, std::lround(BeatQuality::FLAT_S * dRate));
+    const long n = static_cast<long>(raw.size());
+    long a = n - 1;
+    while (a > 0 && raw[static_cast<std::size_t>(a - 1)] == raw.back()) --a;
+    if (n - a < nFlat)
+        return std::nullopt;
+    return static_cast<double>(raw.back());
+}
+
+// The beat starts by leaving dLevel with a jump of more than dJump.
+bool LeavesWithAJump(const std::vector<std::uint16_t>& raw, double dLevel, double dJump) {
+    for (std::uint16_t w : raw)
+        if (static_cast<double>(w) != dLevel)
+            return std::abs(static_cast<double>(w) - dLevel) > dJump;
     return false;
 }
 
@@ -223,8 +244,17 @@ unsigned BeatQuality::Judge(const BeatShape& shape, const std::vector<std::uint1
 
     const std::optional<double>& h1 = shape.params[PARAM_H1];
     const bool bArtefact = !bClipped && h1 && HoldsArtefact(raw, *h1, dRate);
-    if (bArtefact)
+    if (!raw.empty())
+        now.dHeldToEnd = HeldToEnd(raw, dRate);
+    // A value held over an onset: the beat before held it, this one leaves it with a jump.
+    const bool bHeldOver = !bClipped && h1 && m_previous.bValid && m_previous.dHeldToEnd &&
+                           LeavesWithAJump(raw, *m_previous.dHeldToEnd, FLAT_JUMP_SHARE * *h1);
+    if (bArtefact || bHeldOver)
         now.nBeatFlags |= BEAT_ARTEFACT;
+    if (bHeldOver) {
+        m_previous.nFlags |= BEAT_ARTEFACT;
+        m_previous.nBeatFlags |= BEAT_ARTEFACT;
+    }
     const std::optional<double>& t1t = shape.params[PARAM_T1_T];
     const bool bPlausible = h1 && *h1 > 0 && t1t && *t1t <= T1_SHARE_MOST &&
                             shape.dSecondRise < SECOND_RISE_MOST;

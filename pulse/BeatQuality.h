@@ -63,6 +63,7 @@ private:
         unsigned nBeatFlags = 0;  // its flags but the interval's: is it a beat like the others
         double dIbi = 0;
         bool bWantedTemplate = false;  // flagged shape only because there was no template yet
+        std::optional<double> dHeldToEnd;  // the level it ends on, held FLAT_S or longer
         Grid grid;
     };
     static Grid ToGrid(const BeatShape& shape, double dRate);
