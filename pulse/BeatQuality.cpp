@@ -130,8 +130,7 @@ BeatQuality::Grid BeatQuality::ToGrid(const BeatShape& shape, double dRate) {
     const double h1 = shape.params[PARAM_H1].value_or(0);
     if (h1 <= 0 || shape.above.size() < 2)
         return grid;
-    const double dSpan =
-        std::min(GRID_SPAN_S, static_cast<double>(shape.above.size() - 1) / dRate);
+    const double dSpan = std::min(GRID_SPAN_S, static_cast<double>(shape.above.size() - 1) / dRate);
     for (double t = 0; t <= dSpan; t += GRID_S) {
         const double x = t * dRate;
         const std::size_t k = std::min(static_cast<std::size_t>(x), shape.above.size() - 2);
@@ -256,13 +255,12 @@ unsigned BeatQuality::Judge(const BeatShape& shape, const std::vector<std::uint1
         m_previous.nBeatFlags |= BEAT_ARTEFACT;
     }
     const std::optional<double>& t1t = shape.params[PARAM_T1_T];
-    const bool bPlausible = h1 && *h1 > 0 && t1t && *t1t <= T1_SHARE_MOST &&
-                            shape.dSecondRise < SECOND_RISE_MOST;
+    const bool bPlausible =
+        h1 && *h1 > 0 && t1t && *t1t <= T1_SHARE_MOST && shape.dSecondRise < SECOND_RISE_MOST;
     now.grid = ToGrid(shape, dRate);
     bool bFormed = false;
-    const unsigned nShape = bClipped || bArtefact
-                                ? 0u
-                                : ShapeFlag(now.grid, bPlausible, now.bWantedTemplate, bFormed);
+    const unsigned nShape =
+        bClipped || bArtefact ? 0u : ShapeFlag(now.grid, bPlausible, now.bWantedTemplate, bFormed);
     now.nBeatFlags |= nShape;
 
     if (!h1 || *h1 <= 0) {

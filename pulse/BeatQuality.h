@@ -11,9 +11,9 @@
 
 class BeatQuality {
 public:
-    static constexpr double IBI_MIN_S = 0.27;  // 220 a minute
-    static constexpr double IBI_MAX_S = 2.0;   // 30 a minute
-    static constexpr double IBI_SHARE = 0.3;   // off the running mean by more than 30 %
+    static constexpr double IBI_MIN_S = 0.27;   // 220 a minute
+    static constexpr double IBI_MAX_S = 2.0;    // 30 a minute
+    static constexpr double IBI_SHARE = 0.3;    // off the running mean by more than 30 %
     static constexpr double IBI_LEAST_S = 0.3;  // and more than 300 ms
     static constexpr int IBI_RUNNING = 8;
     // A premature beat comes under this share of the median normal interval after the beat
@@ -62,14 +62,13 @@ private:
         unsigned nFlags = 0;
         unsigned nBeatFlags = 0;  // its flags but the interval's: is it a beat like the others
         double dIbi = 0;
-        bool bWantedTemplate = false;  // flagged shape only because there was no template yet
+        bool bWantedTemplate = false;      // flagged shape only because there was no template yet
         std::optional<double> dHeldToEnd;  // the level it ends on, held FLAT_S or longer
         Grid grid;
     };
     static Grid ToGrid(const BeatShape& shape, double dRate);
     static double Correlation(const Grid& a, const Grid& b);
-    unsigned ShapeFlag(const Grid& grid, bool bPlausible, bool& bWantedTemplate,
-                       bool& bFormed);
+    unsigned ShapeFlag(const Grid& grid, bool bPlausible, bool& bWantedTemplate, bool& bFormed);
     unsigned IntervalFlag(double dIbi) const;
     std::optional<double> NormalInterval() const;
     void Learn(const Grid& grid);

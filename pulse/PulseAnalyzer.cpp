@@ -169,7 +169,8 @@ std::optional<PulseBeat> PulseAnalyzer::Impl::Finish() {
 
 PulseBeat PulseAnalyzer::Impl::Release(PulseBeat beat, std::vector<double> above) {
     // The normal intervals up to this beat's own, when it is one.
-    if (!quality.Intervals().empty() && nAccepted + (beat.IsAccepted() ? 1 : 0) >= RATE_FROM_BEATS) {
+    if (!quality.Intervals().empty() &&
+        nAccepted + (beat.IsAccepted() ? 1 : 0) >= RATE_FROM_BEATS) {
         std::vector<double> recent(quality.Intervals().begin(), quality.Intervals().end());
         beat.dRate = 60.0 / Median(recent);
     }

@@ -35,11 +35,14 @@ struct RhythmSummary {
     int nAll = 0;        // all beats in the span
     int nPremature = 0;  // beats flagged premature
     int nPauses = 0;     // pauses of 1.8 x the median normal interval with no premature beat
-    double dMinutes = 0;  // of accepted pulse: the sum of the accepted beats' intervals
+    double dMinutes = 0;  // of accepted pulse: the sum of the accepted and premature beats'
+                          // intervals (a premature beat's two add up to about two normal ones)
     std::optional<double> dMeanRate;  // a minute; empty with no accepted beat
     std::optional<double> dSdnn;      // seconds, over the nn intervals only
     std::optional<double> dRmssd;     // seconds, over successive nn intervals only
-    std::optional<double> dIrregularShare;  // of accepted beats, 0..1; empty with none
+    // Irregular events among the beats of the pulse (accepted beats and the events), 0..1;
+    // empty with no accepted beat.
+    std::optional<double> dIrregularShare;
     std::optional<double> dPrematurePerMin;  // per minute of accepted pulse
     std::optional<double> dPausesPerMin;
     // Irregular throughout (atrial fibrillation): not read as a run of premature beats.
@@ -107,7 +110,8 @@ public:
     // Time of the newest sample, seconds on the recording's clock.
     double Now() const;
 
-    // 60 / the median of the last 8 accepted intervals; empty until 3 beats are accepted.
+    // 60 / the median of the last 8 normal-to-normal intervals; empty until 3 beats are
+    // accepted.
     std::optional<double> Rate() const;
     // The newest beat, accepted or not, and the end of the newest accepted one.
     const std::optional<PulseBeat>& LastBeat() const;

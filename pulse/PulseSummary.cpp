@@ -39,7 +39,8 @@ double TopOf(const std::vector<PressurePoint>& curve,
     const auto byH1 = [](const PressurePoint& a, const PressurePoint& b) { return a.dH1 < b.dH1; };
     const auto best = std::max_element(curve.begin(), curve.end(), byH1);
     const double dLevel =
-        best->dH1 - TOP_SHARE * (best->dH1 - std::min_element(curve.begin(), curve.end(), byH1)->dH1);
+        best->dH1 -
+        TOP_SHARE * (best->dH1 - std::min_element(curve.begin(), curve.end(), byH1)->dH1);
     auto from = best, to = best;
     while (from != curve.begin() && (from - 1)->dH1 >= dLevel) --from;
     while (to + 1 != curve.end() && (to + 1)->dH1 >= dLevel) ++to;
@@ -206,8 +207,8 @@ PressureCurve BinPressure(std::vector<std::pair<double, double>> points) {
         const double dAt = curve.dLow + dRange * i / nSteps;
         near.clear();
         double dTotal = 0;
-        const auto from = std::lower_bound(points.begin(), points.end(),
-                                           std::make_pair(dAt - dWindow, -1e300));
+        const auto from =
+            std::lower_bound(points.begin(), points.end(), std::make_pair(dAt - dWindow, -1e300));
         for (auto it = from; it != points.end() && it->first < dAt + dWindow; ++it) {
             const double w = 1.0 - std::abs(it->first - dAt) / dWindow;
             if (w <= 0)

@@ -21,13 +21,13 @@ public:
 
 private:
     RhythmSummary m_r;
-    int m_nPulse = 0;                // accepted and premature beats
-    double m_dSeconds = 0;           // their intervals
+    int m_nPulse = 0;       // accepted and premature beats
+    double m_dSeconds = 0;  // their intervals
     int m_nNn = 0;
     double m_dNnSum = 0, m_dNnSquares = 0;
-    double m_dSuccessive = 0;        // squared differences of successive nn intervals
+    double m_dSuccessive = 0;  // squared differences of successive nn intervals
     int m_nSuccessive = 0;
-    long m_nPreviousNn = -1;         // the number of the last beat whose interval was nn
+    long m_nPreviousNn = -1;  // the number of the last beat whose interval was nn
     double m_dPreviousNn = 0;
     int m_nPairs = 0, m_nIrregularPairs = 0;  // of nn intervals in order, for the rhythm
 };

@@ -97,8 +97,9 @@ TEST(PressureCurve, RealBeatsPressedAlongAKnownCurve) {
             continue;
         const double dCycle = std::fmod(t, CYCLE_S) / CYCLE_S;
         const double dPressure = LOW + (HIGH - LOW) * (dCycle < 0.5 ? 2 * dCycle : 2 - 2 * dCycle);
-        const double raw = std::clamp(
-            1500.0 + (mmHg - 70.0) * 30.0 * Bell(dPressure, PEAK, 0.25 * (HIGH - LOW)), 0.0, 65535.0);
+        const double raw =
+            std::clamp(1500.0 + (mmHg - 70.0) * 30.0 * Bell(dPressure, PEAK, 0.25 * (HIGH - LOW)),
+                       0.0, 65535.0);
         analyzer.Push(static_cast<double>((n / 8) * 8 + 7) / 125.0,
                       static_cast<std::uint16_t>(dPressure), static_cast<std::uint16_t>(raw));
         ++n;
@@ -124,7 +125,8 @@ std::vector<std::pair<double, double>> Along(double dFrom, double dTo, int nBeat
     for (int i = 0; i < nBeats; ++i) {
         const double p = dFrom + (dTo - dFrom) * i / (nBeats - 1);
         // A fixed scatter, every other beat up and down, as beat-to-beat change.
-        const double h1 = 1000 * Bell(p, dPeak, 0.25 * (dTo - dFrom)) + (i % 2 ? dScatter : -dScatter);
+        const double h1 =
+            1000 * Bell(p, dPeak, 0.25 * (dTo - dFrom)) + (i % 2 ? dScatter : -dScatter);
         points.emplace_back(p, h1);
     }
     return points;
@@ -152,8 +154,8 @@ const CurveRow CURVE_ROWS[] = {
     {"no_beats", {}, false, std::nullopt},
     {"one_beat", {{1500, 900}}, false, std::nullopt},
     {"steady_within_a_few_units", Along(1500, 1520, 80, 1510), false, std::nullopt},
-    {"just_short_of_the_least_range",
-     Along(1000, 1000 + PressureCurve::LeastRange() - 1, 60, 1100), false, std::nullopt},
+    {"just_short_of_the_least_range", Along(1000, 1000 + PressureCurve::LeastRange() - 1, 60, 1100),
+     false, std::nullopt},
     {"swept_peak_in_the_middle", Along(500, 3000, 200, 1750), true, 1750.0},
     {"swept_peak_near_the_top", Along(500, 3000, 200, 2700), true, 2700.0},
     {"strongest_at_the_lightest_pressure", Along(500, 3000, 200, 500), true, 500.0},

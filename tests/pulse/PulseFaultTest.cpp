@@ -176,8 +176,8 @@ const ArtefactRow ARTEFACT_ROWS[] = {
      [](int k, double v) { return k > 120 ? 1000 + 60 * std::floor((v - 1000) / 60) : v; }, false},
     {"step_up_that_stays", [](int k, double v) { return k >= 120 ? v + 700 : v; }, true},
     {"step_down_that_stays", [](int k, double v) { return k >= 60 ? v - 900 : v; }, true},
-    {"upstroke_in_two_samples", [](int k, double v) { return k < 3 ? 1000.0 : k < 25 ? 2000.0 : v; },
-     false},
+    {"upstroke_in_two_samples",
+     [](int k, double v) { return k < 3 ? 1000.0 : k < 25 ? 2000.0 : v; }, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BeatArtefact, ::testing::ValuesIn(ARTEFACT_ROWS),
