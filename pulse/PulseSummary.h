@@ -47,8 +47,11 @@ private:
 
 ParamStats SummarizeParams(const std::vector<const PulseBeat*>& beats);
 
-// The pressure-amplitude curve of (pressure, h1) pairs of accepted beats: a weighted median
-// of h1 over a window of pressures, at points 2 % of the pressed range apart.
+// The pressure-amplitude curve of (pressure, h1) pairs of accepted beats. At points 2 % of
+// the pressed range apart, the median and quartiles of h1 of the beats pressed within 7.5 % of
+// the range (wider where there are few), the nearer the more they weigh; the best pressure
+// where a parabola through the beats at the curve's top peaks. A range narrower than
+// PressureCurve::LeastRange() is no curve.
 PressureCurve BinPressure(std::vector<std::pair<double, double>> points);
 
 // Beats above their baselines (one sample apart), each stretched to their median length, then
