@@ -117,12 +117,58 @@ bool HoldsArtefact(const std::vector<std::uint16_t>& raw, double dH1, double dRa
     return HoldsFlat(raw, dH1, dRate) || HoldsStep(raw, dH1, dRate);
 }
 
-bool IsIrregularStep(double dFirst, double dSecond) {
-    return std::abs(dSecond - dFirst) > IRREGULAR_STEP * 0.5 * (dFirst + dSecond);
+namespace {
+
+// The share of the intervals' variance that the two before each foretell: a least-squares fit
+// of x[n] on x[n-1] and x[n-2].
+double PredictedShare(const std::vector<double>& x) {
+    const std::size_t n = x.size();
+    if (n < 4)
+        return 0;
+    double my = 0, mu = 0, mv = 0;
+    for (std::size_t i = 2; i < n; ++i) my += x[i], mu += x[i - 1], mv += x[i - 2];
+    const double m = static_cast<double>(n - 2);
+    my /= m, mu /= m, mv /= m;
+    double cyy = 0, cuu = 0, cvv = 0, cyu = 0, cyv = 0, cuv = 0;
+    for (std::size_t i = 2; i < n; ++i) {
+        const double y = x[i] - my, u = x[i - 1] - mu, v = x[i - 2] - mv;
+        cyy += y * y, cuu += u * u, cvv += v * v, cyu += y * u, cyv += y * v, cuv += u * v;
+    }
+    const double det = cuu * cvv - cuv * cuv;
+    if (cyy <= 0 || det <= 1e-12 * cuu * cvv)
+        return 0;
+    const double a = (cyu * cvv - cyv * cuv) / det;
+    const double b = (cyv * cuu - cyu * cuv) / det;
+    return std::clamp((a * cyu + b * cyv) / cyy, 0.0, 1.0);
 }
 
-bool IrregularThroughout(int nPairs, int nIrregularPairs) {
-    return nPairs >= IRREGULAR_LEAST_PAIRS && 2 * nIrregularPairs > nPairs;
+}  // namespace
+
+bool IrregularThroughout(const std::vector<double>& x) {
+    if (x.size() < IRREGULAR_LEAST)
+        return false;
+    std::size_t nSteps = 0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        nSteps += std::abs(x[i] - x[i - 1]) > IRREGULAR_STEP * 0.5 * (x[i] + x[i - 1]) ? 1 : 0;
+    return 2 * nSteps > x.size() - 1 && PredictedShare(x) < PREDICTED_MOST;
+}
+
+void IrregularityAccumulator::Add(double dInterval) {
+    m_block.push_back(dInterval);
+    if (m_block.size() < IRREGULAR_RUNNING)
+        return;
+    ++m_nBlocks;
+    m_nIrregular += IrregularThroughout(m_block) ? 1 : 0;
+    m_block.clear();
+}
+
+bool IrregularityAccumulator::Result() const {
+    int nBlocks = m_nBlocks, nIrregular = m_nIrregular;
+    if (m_block.size() >= IRREGULAR_LEAST) {
+        ++nBlocks;
+        nIrregular += IrregularThroughout(m_block) ? 1 : 0;
+    }
+    return nBlocks > 0 && 2 * nIrregular > nBlocks;
 }
 
 BeatQuality::Grid BeatQuality::ToGrid(const BeatShape& shape, double dRate) {
@@ -224,12 +270,7 @@ std::optional<double> BeatQuality::NormalInterval() const {
 }
 
 bool BeatQuality::IsIrregularThroughout() const {
-    int nPairs = 0, nIrregular = 0;
-    for (std::size_t i = 1; i < m_recent.size(); ++i) {
-        ++nPairs;
-        nIrregular += IsIrregularStep(m_recent[i - 1], m_recent[i]) ? 1 : 0;
-    }
-    return IrregularThroughout(nPairs, nIrregular);
+    return IrregularThroughout({m_recent.begin(), m_recent.end()});
 }
 
 unsigned BeatQuality::Judge(const BeatShape& shape, const std::vector<std::uint16_t>& raw,

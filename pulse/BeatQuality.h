@@ -92,12 +92,28 @@ private:
 // never comes back from.
 bool HoldsArtefact(const std::vector<std::uint16_t>& raw, double dH1, double dRate);
 
-// Normal-to-normal intervals in order, irregular throughout: of at least IRREGULAR_LEAST_PAIRS
-// successive pairs, most differ by more than IRREGULAR_STEP of their mean. Sinus rhythm, its
-// premature beats taken out, changes by less from one beat to the next; atrial fibrillation
-// by more, whatever was taken out.
+// Normal-to-normal intervals in order, irregular throughout (atrial fibrillation): at least
+// IRREGULAR_LEAST of them, most successive ones differ by more than IRREGULAR_STEP of their
+// mean, and the two before an interval foretell less than PREDICTED_MOST of its variance.
+// Sinus rhythm, its premature beats taken out, changes by less from one beat to the next; and
+// where breathing changes it by more, it does so smoothly, so that the intervals before foretell
+// the next one (a sinusoid follows x[n] = 2 cos w x[n-1] - x[n-2]). Fibrillation's do not.
 constexpr double IRREGULAR_STEP = 0.08;
-constexpr int IRREGULAR_LEAST_PAIRS = 8;
-constexpr std::size_t IRREGULAR_RUNNING = 16;  // intervals the live judgement looks back on
-bool IsIrregularStep(double dFirst, double dSecond);
-bool IrregularThroughout(int nPairs, int nIrregularPairs);
+constexpr double PREDICTED_MOST = 0.5;
+constexpr std::size_t IRREGULAR_LEAST = 9;
+constexpr std::size_t IRREGULAR_RUNNING = 16;  // intervals judged together
+bool IrregularThroughout(const std::vector<double>& intervals);
+
+// The same over a whole recording in constant memory: of its blocks of IRREGULAR_RUNNING
+// normal-to-normal intervals in order (a last shorter one of IRREGULAR_LEAST or more counts
+// too), most are irregular throughout.
+class IrregularityAccumulator {
+public:
+    void Add(double dInterval);
+    bool Result() const;
+
+private:
+    std::vector<double> m_block;
+    int m_nBlocks = 0;
+    int m_nIrregular = 0;
+};

@@ -115,10 +115,7 @@ void RhythmAccumulator::Add(const PulseBeat& b) {
         m_dSuccessive += d * d;
         ++m_nSuccessive;
     }
-    if (m_nPreviousNn >= 0) {
-        ++m_nPairs;
-        m_nIrregularPairs += IsIrregularStep(m_dPreviousNn, b.dIbi) ? 1 : 0;
-    }
+    m_irregularity.Add(b.dIbi);
     m_nPreviousNn = b.nNumber;
     m_dPreviousNn = b.dIbi;
 }
@@ -126,7 +123,7 @@ void RhythmAccumulator::Add(const PulseBeat& b) {
 RhythmSummary RhythmAccumulator::Result() const {
     RhythmSummary r = m_r;
     r.dMinutes = m_dSeconds / 60.0;
-    r.bIrregularThroughout = IrregularThroughout(m_nPairs, m_nIrregularPairs);
+    r.bIrregularThroughout = m_irregularity.Result();
     if (r.nBeats == 0)
         return r;
     r.dIrregularShare = static_cast<double>(r.nIrregular) / (r.nBeats + r.nIrregular);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "BeatQuality.h"
 #include "PulseAnalyzer.h"
 
 // Rhythm over beats given one at a time, in order, in constant memory. Accepted and premature
@@ -29,7 +30,7 @@ private:
     int m_nSuccessive = 0;
     long m_nPreviousNn = -1;  // the number of the last beat whose interval was nn
     double m_dPreviousNn = 0;
-    int m_nPairs = 0, m_nIrregularPairs = 0;  // of nn intervals in order, for the rhythm
+    IrregularityAccumulator m_irregularity;
 };
 
 RhythmSummary SummarizeRhythm(const std::vector<const PulseBeat*>& beats);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
+#include "BeatQuality.h"
 #include "PulseRun.h"
 #include "PulseSummary.h"
 
@@ -209,5 +211,47 @@ TEST(RhythmSums, SpreadIsOfNormalIntervalsOnly) {
     EXPECT_NEAR(r.dMinutes, 7.0 / 60.0, 1e-9);
     EXPECT_NEAR(*r.dPrematurePerMin, 60.0 / 7.0, 1e-9);
 }
+
+// Whether normal-to-normal intervals are irregular throughout, from sequences made by hand.
+struct IrregularityRow {
+    const char* name;
+    std::function<double(int n)> interval;
+    int nIntervals;
+    bool bIrregular;
+};
+
+class Irregularity : public ::testing::TestWithParam<IrregularityRow> {};
+
+TEST_P(Irregularity, FibrillationIsToldFromBreathing) {
+    const IrregularityRow& row = GetParam();
+    std::vector<double> intervals;
+    IrregularityAccumulator whole;
+    for (int n = 0; n < row.nIntervals; ++n) {
+        intervals.push_back(row.interval(n));
+        whole.Add(intervals.back());
+    }
+    EXPECT_EQ(whole.Result(), row.bIrregular);
+    if (intervals.size() > IRREGULAR_RUNNING)
+        intervals.resize(IRREGULAR_RUNNING);
+    EXPECT_EQ(IrregularThroughout(intervals), row.bIrregular) << "the first intervals alone";
+}
+
+// A fixed sequence spread evenly over 0..1, as a random one is.
+double Spread(int n) {
+    return std::fmod(n * 0.618034 + 0.1 * std::sin(n * 12.9898), 1.0);
+}
+
+const IrregularityRow IRREGULARITY_ROWS[] = {
+    {"steady", [](int n) { return 1.0 + 0.01 * Spread(n); }, 64, false},
+    {"breathing_12_percent_over_4_beats",
+     [](int n) { return 1.0 + 0.12 * std::sin(n * M_PI / 2 + 0.3); }, 64, false},
+    {"breathing_10_percent_over_5_beats",
+     [](int n) { return 0.8 + 0.08 * std::sin(n * 2 * M_PI / 5); }, 64, false},
+    {"fibrillation_15_percent", [](int n) { return 0.8 * (0.75 + 0.5 * Spread(n)); }, 64, true},
+    {"too_few_to_tell", [](int n) { return 0.8 * (0.75 + 0.5 * Spread(n)); }, 8, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Irregularity, ::testing::ValuesIn(IRREGULARITY_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
