@@ -34,6 +34,8 @@ void CKorvellDlg::AddRecordItem(QMenu& menu) {
     item->setCheckable(true);
     item->setChecked(m_recorder.IsEnabled());
     connect(item, &QAction::toggled, this, [this](bool bOn) {
+        if (!bOn)
+            FlushRecordedBeat();
         m_recorder.SetEnabled(bOn);
         // Turned on during an observation: the rest of it is recorded.
         if (bOn && m_bObserving)
@@ -55,6 +57,23 @@ void CKorvellDlg::BeginRecording() {
     m_bAnalysisOnRecording = m_recorder.IsRecording();
 }
 
+void CKorvellDlg::EndRecording() {
+    FlushRecordedBeat();
+    m_recorder.End();
+}
+
+// The analysis holds its newest beat until the next one has closed; a recording that ends
+// takes it as it stands, as korvell --analyse does at the end of the CSV.
+void CKorvellDlg::FlushRecordedBeat() {
+    if (!m_pAnalyzer || !m_recorder.IsRecording() || !m_bAnalysisOnRecording)
+        return;
+    const PulseEvents events = m_pAnalyzer->Finish();
+    if (!events.beat)
+        return;
+    m_recorder.AddBeat(*events.beat, m_pAnalyzer->Clock());
+    m_reportCollector.AddBeat(*events.beat);
+}
+
 void CKorvellDlg::RecordCommand(unsigned char code, unsigned char value) {
     m_recorder.AddEvent(CommandText(code, value));
 }
@@ -64,5 +83,5 @@ void CKorvellDlg::OnStopReply(unsigned char code) {
         return;
     m_recorder.AddEvent(code == CMD_ZERO ? QStringLiteral("zero reply")
                                          : QStringLiteral("stop reply"));
-    m_recorder.End();
+    EndRecording();
 }

@@ -75,6 +75,7 @@ bool BeatsFileReader::Next(BeatOnset& beat) {
             return false;
         }
         beat.bAccepted = fields[nFlags].empty();
+        beat.bPremature = ("|" + fields[nFlags] + "|").find("|premature|") != std::string::npos;
         return true;
     }
     return false;

@@ -8,6 +8,7 @@
 struct BeatOnset {
     double dOnset;  // seconds on the recording's time axis
     bool bAccepted;
+    bool bPremature = false;  // flagged premature: a beat of the pulse, early
 };
 
 class BeatsFileReader {

@@ -339,7 +339,8 @@ long AnnotateBeats(EdfWriter& writer, const EdfTimeAxis& axis, const std::string
                    long nFirstAccepted, std::vector<std::string>& warnings) {
     long n = 0;
     const auto annotate = [&](const BeatOnset& beat) {
-        writer.Annotate(axis.EdfTime(beat.dOnset), -1, beat.bAccepted ? "beat" : "beat?");
+        writer.Annotate(axis.EdfTime(beat.dOnset), -1,
+                        beat.bAccepted ? "beat" : beat.bPremature ? "premature" : "beat?");
         ++n;
     };
     BeatOnset beat{};

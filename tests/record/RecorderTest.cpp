@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
+#include <iterator>
 #include <vector>
 
 #include "BeatsCsv.h"
@@ -181,7 +182,7 @@ TEST_F(RecorderTest, TheCountTracedIsTheRowsTheFileHolds) {
 }
 
 // The beats of the analysis go to the beats file beside the CSV as they come, and from there
-// into the EDF+ as annotations, a flagged one as "beat?".
+// into the EDF+ as annotations, a flagged one as "beat?", a premature one as "premature".
 TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
     SampleClock clock;
     m_recorder.SetClock(&clock);
@@ -195,7 +196,9 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
     const struct {
         double dOnset;
         unsigned nFlags;
-    } beats[] = {{1.0, BEAT_SHAPE}, {2.0, 0}, {4.5, BEAT_IRREGULAR | BEAT_AMPLITUDE}, {7.0, 0}};
+    } beats[] = {{1.0, BEAT_SHAPE}, {2.0, 0}, {4.5, BEAT_IRREGULAR | BEAT_AMPLITUDE},
+                 {5.5, BEAT_PREMATURE}, {7.0, 0}};
+    const std::size_t nBeats = std::size(beats);
     for (const auto& b : beats) {
         PulseBeat beat;
         beat.dOnset = b.dOnset;
@@ -203,7 +206,7 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
         beat.nFlags = b.nFlags;
         m_recorder.AddBeat(beat, clock);
     }
-    EXPECT_EQ(m_recorder.BeatCount(), 4);
+    EXPECT_EQ(m_recorder.BeatCount(), static_cast<long>(nBeats));
     const QString csv = m_recorder.CsvPath();
     const QString beatsFile = QString::fromStdString(BeatsPathFor(csv.toStdString()));
     EXPECT_EVENTUALLY(QFile(beatsFile).size() > 0, WAIT_MS) << "flushed with the CSV";
@@ -217,19 +220,20 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
     for (const QByteArray& line : file.readAll().split('\n'))
         if (!line.isEmpty() && !line.startsWith('#') && !line.startsWith("beat,"))
             rows.push_back(line.split(','));
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), nBeats);
     const BiosigRecording edf = ReadWithBiosig(csv.chopped(4) + QStringLiteral(".edf"));
     ASSERT_TRUE(edf.bOk) << edf.strError.toStdString();
     std::vector<BiosigEvent> annotations;
     for (const BiosigEvent& ev : edf.events)
-        if (ev.strText.startsWith(QStringLiteral("beat")))
+        if (ev.strText.startsWith(QStringLiteral("beat")) || ev.strText == QStringLiteral("premature"))
             annotations.push_back(ev);
-    ASSERT_EQ(annotations.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(annotations.size(), nBeats);
+    for (std::size_t i = 0; i < nBeats; ++i) {
         EXPECT_EQ(rows[i][1].toDouble(), beats[i].dOnset);
         EXPECT_EQ(rows[i].back().isEmpty(), beats[i].nFlags == 0);
-        EXPECT_EQ(annotations[i].strText,
-                  beats[i].nFlags == 0 ? QStringLiteral("beat") : QStringLiteral("beat?"));
+        EXPECT_EQ(annotations[i].strText, beats[i].nFlags == 0             ? QStringLiteral("beat")
+                                          : beats[i].nFlags == BEAT_PREMATURE ? QStringLiteral("premature")
+                                                                              : QStringLiteral("beat?"));
         EXPECT_NEAR(annotations[i].dPos, beats[i].dOnset, 1 / dRate);
         // The sample under it is the one measured then.
         EXPECT_NEAR(edf.channels.at(1).at(
