@@ -1,6 +1,7 @@
 #include "BeatsCsv.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "PulseAnalyzer.h"

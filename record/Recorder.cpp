@@ -13,9 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "BeatsCsv.h"
 #include "BeatsCsvWriter.h"
@@ -23,6 +21,7 @@
 #include "EdfExport.h"
 #include "EdfTimeAxis.h"
 #include "KorvellVersion.h"
+#include "PrivateFile.h"
 
 namespace {
 
@@ -125,11 +124,9 @@ void Recorder::SetEnabled(bool bEnabled) {
 }
 
 bool Recorder::CreateCsv(const QString& strFolder, const RecordHeader& header) {
-    std::error_code ec;
-    std::filesystem::create_directories(QFile::encodeName(strFolder).toStdString(), ec);
-    if (ec) {
-        Fail(tr("无法创建记录文件夹（%1）：%2")
-                 .arg(strFolder, QString::fromLocal8Bit(ec.message().c_str())));
+    // Recordings are health data: the folders Korvell makes for them are its user's alone.
+    if (!MakePrivateFolders(QFile::encodeName(QDir::cleanPath(strFolder)).toStdString())) {
+        Fail(tr("无法创建记录文件夹（%1）：%2").arg(strFolder, SystemText(errno)));
         return false;
     }
     const QDir dir(strFolder);
