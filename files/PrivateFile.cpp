@@ -16,8 +16,9 @@ constexpr mode_t PRIVATE_FOLDER_MODE = 0700;
 
 std::string NotAFileReason(unsigned nMode) {
     const mode_t mode = static_cast<mode_t>(nMode);
+    // The system's own words where it has them, as an open of the name would say.
     if (S_ISDIR(mode))
-        return "a directory, not a file";
+        return std::strerror(EISDIR);
     if (S_ISFIFO(mode))
         return "a FIFO, not a file";
     if (S_ISCHR(mode) || S_ISBLK(mode))

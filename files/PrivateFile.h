@@ -18,5 +18,5 @@ bool MakePrivateFolders(const std::string& strFolder);
 int OpenRegularFile(const std::string& strPath, std::string& strReason);
 
 // What stands at a name, when it is something no file should be written over or read as one:
-// "a directory, not a file"; empty for a regular file, a symbolic link or nothing.
+// "Is a directory", "a FIFO, not a file"; empty for a regular file, a symbolic link or nothing.
 std::string NotAFileReason(unsigned nMode);

@@ -124,7 +124,7 @@ bool WholeFileWriter::Open(const std::string& strPath, const std::vector<std::st
     m_strError.clear();
     m_strReason.clear();
     if (strPath.empty() || strPath.back() == '/')
-        return Refuse("a directory, not a file");
+        return Refuse(std::strerror(EISDIR));
     if (!Check(inputs))
         return false;
     RemoveLeftovers();
