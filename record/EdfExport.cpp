@@ -45,6 +45,9 @@ constexpr long MOST_BEATS_AT_ENDS = 4;
 // The fill of the gaps together is at most the time measured, or an hour when that is more: a
 // file is never much larger than its data.
 constexpr double LEAST_FILL_ALLOWED_S = 3600;
+// The hour is of a sensor's samples: its line carries at most 2,844 data replies a second
+// (256000 baud, 9 bytes a reply), whatever rate a damaged file's times make up.
+constexpr double MOST_SENSOR_RATE = 2844;
 // The EDF+ header's fixed part, and where it states its size and its records.
 constexpr std::size_t EDF_HEADER_FIXED = 256;
 constexpr std::size_t EDF_SIGNAL_HEADER = 256;
@@ -270,12 +273,14 @@ bool ChooseAxis(EdfTimeAxisBuilder& builder, Survey& survey, Failure& failure) {
 bool CheckFill(const Survey& survey, Failure& failure) {
     const EdfTimeAxis& axis = survey.axis;
     const double dMeasured = static_cast<double>(axis.nRows) / axis.dRate;
-    const double dAllowed = std::max(dMeasured, LEAST_FILL_ALLOWED_S);
+    const double dAllowed =
+        std::max(dMeasured * axis.EdfRate(),
+                 LEAST_FILL_ALLOWED_S * std::min(axis.EdfRate(), MOST_SENSOR_RATE));
     long long nFilled = 0;
     for (const EdfGapFill& fill : axis.fills) {
         nFilled += fill.nSamples;
         const double dFilled = static_cast<double>(nFilled) / axis.EdfRate();
-        if (dFilled > dAllowed)
+        if (static_cast<double>(nFilled) > dAllowed)
             return failure.Set(
                 "row " + std::to_string(fill.nRow + 1) + ": a gap of " +
                 FormatDecimal(static_cast<double>(fill.nSamples) / axis.EdfRate(), 3) +
