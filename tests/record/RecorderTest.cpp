@@ -2,6 +2,7 @@
 // CSV's, the names it takes, what it says when it fails, and the beats beside each recording.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -210,6 +211,14 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
     m_recorder.SetClock(nullptr);
     m_recorder.End();
     m_recorder.FinishExports();
+    // Health data: the folder the recorder made and every file in it are its user's alone.
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(modeOf(m_strFolder), 0700u);
+    for (const QString& path : {csv, beatsFile, csv.chopped(4) + QStringLiteral(".edf")})
+        EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
 
     QFile file(beatsFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
