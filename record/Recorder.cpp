@@ -45,6 +45,11 @@ QString ReasonOf(const std::string& strError) {
         (colon == std::string::npos ? strError : strError.substr(colon + 2)).c_str());
 }
 
+bool IsTaken(const QString& strPath) {
+    const QFileInfo info(strPath);
+    return info.exists() || info.isSymLink();
+}
+
 // ISO 8601 with the UTC offset spelt out ("+01:00", never "Z").
 QString IsoWithOffset(const QDateTime& when) {
     const int nOffset = when.offsetFromUtc() / 60;
@@ -135,9 +140,10 @@ bool Recorder::CreateCsv(const QString& strFolder, const RecordHeader& header) {
     for (int n = 1; n <= MAX_NAME_SUFFIX; ++n) {
         const QString base = dir.filePath(n == 1 ? stem : stem + QStringLiteral("-%1").arg(n));
         m_strCsvPath = base + QStringLiteral(".csv");
-        // An EDF+ or a beats file of that name belongs to another recording, made elsewhere.
-        if (QFileInfo::exists(base + QStringLiteral(".edf")) ||
-            QFileInfo::exists(QFile::decodeName(
+        // An EDF+ or a beats file of that name belongs to another recording, made elsewhere;
+        // so does a link there, even one to nothing, which the beats file is never made through.
+        if (IsTaken(base + QStringLiteral(".edf")) ||
+            IsTaken(QFile::decodeName(
                 BeatsPathFor(QFile::encodeName(m_strCsvPath).toStdString()).c_str())))
             continue;
         if (m_writer.Open(QFile::encodeName(m_strCsvPath).toStdString(), header))

@@ -98,7 +98,8 @@ QStringList StemsFromNow() {
 }
 
 // A name is taken by any file of another recording: its CSV, its EDF+, its beats file, or a
-// link that goes nowhere (a look says "free", the exclusive creation says "taken").
+// link that goes nowhere, as a CSV (a look says "free", the exclusive creation says "taken") or
+// as a beats file (never made through a link).
 TEST_F(RecorderTest, ATakenNameMovesOnToTheNextSuffix) {
     ASSERT_TRUE(QDir().mkpath(m_strFolder));
     const QDir dir(m_strFolder);
@@ -108,11 +109,13 @@ TEST_F(RecorderTest, ATakenNameMovesOnToTheNextSuffix) {
             QFile(dir.filePath(stem + QStringLiteral("-2-beats.csv"))).open(QIODevice::WriteOnly));
         ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")),
                                 dir.filePath(stem + QStringLiteral("-3.csv"))));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")),
+                                dir.filePath(stem + QStringLiteral("-4-beats.csv"))));
     }
     QSignalSpy failed(&m_recorder, &Recorder::Failed);
     m_recorder.Begin(QStringLiteral("COM1 /dev/ttyS0"));
     ASSERT_TRUE(m_recorder.IsRecording()) << failed.value(0).value(0).toString().toStdString();
-    EXPECT_TRUE(m_recorder.CsvPath().endsWith(QStringLiteral("-4.csv")))
+    EXPECT_TRUE(m_recorder.CsvPath().endsWith(QStringLiteral("-5.csv")))
         << m_recorder.CsvPath().toStdString();
     m_recorder.End();
     m_recorder.FinishExports();
