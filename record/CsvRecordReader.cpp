@@ -118,7 +118,9 @@ CsvLineParser::Item CsvLineParser::Take(std::string_view line, bool bWhole, Reco
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     if (!m_bColumns) {
-        if (line.empty() || line.front() == '#') {
+        if (line.empty())
+            return NOTHING;
+        if (line.front() == '#') {
             TakeHeaderField(line, m_header);
             return NOTHING;
         }

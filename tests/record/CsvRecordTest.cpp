@@ -160,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "time goes backwards"},
         ReadCase{"NoEndOfLineAnywhere", std::string(3u << 20, 'x'), false, 0, 0,
                  "not a Korvell recording"},
+        ReadCase{"BlankLinesInTheHeader", "# program Korvell\n\r\n\ntime_s,pressure,sample\n0.000,1,2\n",
+                 true, 1, 0, ""},
         ReadCase{"AJumpOfADayIsAStall", H + "0.000,1,2\n86400.000,1,2\n", true, 2, 0, ""},
         ReadCase{"AJumpOfMoreThanADay", H + "0.000,1,2\n0.004,1,2\n86400.005,1,2\n", false, 0, 0,
                  "line 7: row 3: time jumps by 86400.001 s"},
