@@ -1,12 +1,9 @@
 #include "EdfExport.h"
 
 #include <edflib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +13,8 @@
 #include "BeatsCsv.h"
 #include "BeatsFileReader.h"
 #include "CsvRecordReader.h"
+#include "EdfFile.h"
 #include "EdfTimeAxis.h"
-#include "WholeFileWriter.h"
 
 namespace {
 
@@ -48,15 +45,6 @@ constexpr double LEAST_FILL_ALLOWED_S = 3600;
 // The hour is of a sensor's samples: its line carries at most 2,844 data replies a second
 // (256000 baud, 9 bytes a reply), whatever rate a damaged file's times make up.
 constexpr double MOST_SENSOR_RATE = 2844;
-// The EDF+ header's fixed part, and where it states its size and its records.
-constexpr std::size_t EDF_HEADER_FIXED = 256;
-constexpr std::size_t EDF_SIGNAL_HEADER = 256;
-constexpr std::size_t EDF_HEADER_BYTES_AT = 184;
-constexpr std::size_t EDF_RECORDS_AT = 236;
-constexpr std::size_t EDF_SIGNALS_AT = 252;
-// Within the signal headers: the samples per record follow the label (16), transducer (80),
-// dimension, physical and digital minimum and maximum (8 each) and prefiltering (80).
-constexpr std::size_t EDF_SAMPLES_FIELD_BEFORE = 16 + 80 + 8 * 5 + 80;
 // The recording field is 80 characters; EDFlib fills it with "Startdate 14-DEC-2026 X X
 // Korvell " before the text of our own.
 constexpr std::size_t RECORDING_FIELD_CHARS = 80;
@@ -79,7 +67,7 @@ struct Failure {
         strError = strReason = strWhat;
         return false;
     }
-    bool Set(const WholeFileWriter& file) {
+    bool Set(const EdfFile& file) {
         strError = file.Error();
         strReason = file.Reason();
         return false;
@@ -98,91 +86,6 @@ long long Units(double dSeconds) {
     return std::llround(std::clamp(dSeconds, 0.0, LARGEST_RECORD_TIME_S) *
                         ANNOTATION_UNITS_PER_SECOND);
 }
-
-// An ASCII number of an EDF header field, spaces after it.
-bool HeaderNumber(const char* pField, std::size_t nChars, long long& n) {
-    std::size_t nEnd = nChars;
-    while (nEnd > 0 && pField[nEnd - 1] == ' ') --nEnd;
-    const std::from_chars_result r = std::from_chars(pField, pField + nEnd, n);
-    return nEnd > 0 && r.ec == std::errc() && r.ptr == pField + nEnd && n >= 0;
-}
-
-// Whether the file holds as many bytes as its header says: EDFlib's writes go through a
-// buffer of its own, and a full disk can cut them short without a word from it.
-bool IsComplete(int fd) {
-    char fixed[EDF_HEADER_FIXED];
-    if (::pread(fd, fixed, sizeof fixed, 0) != static_cast<ssize_t>(sizeof fixed))
-        return false;
-    long long nHeaderBytes = 0, nRecords = 0, nSignals = 0;
-    if (!HeaderNumber(fixed + EDF_HEADER_BYTES_AT, 8, nHeaderBytes) ||
-        !HeaderNumber(fixed + EDF_RECORDS_AT, 8, nRecords) ||
-        !HeaderNumber(fixed + EDF_SIGNALS_AT, 4, nSignals) ||
-        nHeaderBytes != static_cast<long long>(EDF_HEADER_FIXED + nSignals * EDF_SIGNAL_HEADER))
-        return false;
-    const std::size_t nCount = static_cast<std::size_t>(nSignals);
-    std::vector<char> samples(nCount * 8);
-    const off_t nAt = static_cast<off_t>(EDF_HEADER_FIXED + nCount * EDF_SAMPLES_FIELD_BEFORE);
-    if (::pread(fd, samples.data(), samples.size(), nAt) != static_cast<ssize_t>(samples.size()))
-        return false;
-    long long nRecordBytes = 0;
-    for (std::size_t i = 0; i < nCount; ++i) {
-        long long n = 0;
-        if (!HeaderNumber(samples.data() + i * 8, 8, n))
-            return false;
-        nRecordBytes += 2 * n;
-    }
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && st.st_size == nHeaderBytes + nRecords * nRecordBytes;
-}
-
-// The EDF+ under a name of its own beside the final one until it is whole, then in its place.
-class EdfFile {
-public:
-    EdfFile() = default;
-    ~EdfFile() {
-        if (m_handle >= 0)
-            edfclose_file(m_handle);
-    }
-    EdfFile(const EdfFile&) = delete;
-    EdfFile& operator=(const EdfFile&) = delete;
-
-    bool Create(const std::string& strEdf, const std::vector<std::string>& inputs,
-                Failure& failure) {
-        if (!m_file.Open(strEdf, inputs))
-            return failure.Set(m_file);
-        // EDFlib opens files by name: the name of the open file itself, so that nothing put
-        // under the temporary name meanwhile is written instead.
-        m_handle = edfopen_file_writeonly(m_file.DescriptorPath().c_str(),
-                                          EDFLIB_FILETYPE_EDFPLUS, SIGNAL_COUNT);
-        if (m_handle < 0)
-            return failure.Set("cannot create " + strEdf + " (EDFlib error " +
-                               std::to_string(m_handle) + ")");
-        return true;
-    }
-    int Handle() const { return m_handle; }
-
-    // Completes the file, checks it holds all it claims, syncs it, puts it in place and syncs
-    // the folder that holds it.
-    bool Commit(Failure& failure) {
-        const int handle = std::exchange(m_handle, -1);
-        errno = 0;
-        if (edfclose_file(handle) != 0) {
-            m_file.Fail("cannot complete", errno != 0 ? errno : EIO);
-            return failure.Set(m_file);
-        }
-        if (!IsComplete(m_file.Descriptor())) {
-            // What the disk refused now, if it still refuses.
-            const int nErrno = ::fsync(m_file.Descriptor()) != 0 ? errno : ENOSPC;
-            m_file.Fail("cannot write", nErrno);
-            return failure.Set(m_file);
-        }
-        return m_file.Commit() || failure.Set(m_file);
-    }
-
-private:
-    WholeFileWriter m_file;
-    int m_handle = -1;
-};
 
 // What the first pass finds: the time axis and how many annotations the file will carry.
 struct Survey {
@@ -499,8 +402,8 @@ bool Convert(const std::string& strCsv, const std::string& strEdf, EdfExportResu
     const std::string rate = RateText(axis.dRate);
     const bool bRateFits = RECORDING_FIELD_TAKEN + rate.size() <= RECORDING_FIELD_CHARS;
     EdfFile file;
-    if (!file.Create(strEdf, {strCsv, strBeats}, failure))
-        return false;
+    if (!file.Create(strEdf, {strCsv, strBeats}, SIGNAL_COUNT))
+        return failure.Set(file);
     if (!SetUp(file.Handle(), survey, bRateFits ? rate : std::string(), result.warnings))
         return failure.Set("cannot set up the EDF+ header of " + strEdf);
     EdfWriter writer(file.Handle(), axis, strEdf);
@@ -512,8 +415,8 @@ bool Convert(const std::string& strCsv, const std::string& strEdf, EdfExportResu
         return false;
     result.nBeats = AnnotateBeats(writer, axis, strBeats, survey.nFirstAccepted, survey.nBeats,
                                   result.warnings);
-    if (!file.Commit(failure))
-        return false;
+    if (!file.Commit())
+        return failure.Set(file);
     result.bOk = true;
     result.dRate = axis.dRate;
     result.dEdfRate = axis.EdfRate();
