@@ -7,8 +7,8 @@
 #   file-commands.sh KORVELL DATA_DIR
 set -uo pipefail
 
-korvell=$1
-data=$2
+korvell=$(realpath "$1")
+data=$(realpath "$2")
 
 # Root can have a private mount namespace: re-run in one, where the tmpfs below lives and dies.
 if [ -z "${KORVELL_FILES_NAMESPACE:-}" ] && [ "$(id -u)" -eq 0 ] &&
@@ -249,6 +249,12 @@ fresh "25,000 beats in 60 s --export-edf"
   awk 'BEGIN { for (i = 0; i < 25000; ++i) printf "%d,%.4f,\n", i + 1, i * 0.0024 }'
 } >"$dir/c-beats.csv"
 expect_run 1 "25000 beats in 59.996 s, more than a pulse can have" --export-edf c.csv
+expect_file ! -e "$dir/c.edf"
+
+fresh "more events than records of a second can carry --export-edf"
+awk 'BEGIN { for (i = 0; i < 5000; ++i) printf "# 59.%03d command %d\n", i % 1000, i }' >>"$dir/c.csv"
+expect_run 1 "5003 events, beats and gaps to annotate, more than an EDF+ of 60 records holds" \
+  --export-edf c.csv
 expect_file ! -e "$dir/c.edf"
 
 fresh "a beats file with CRLF and no last newline keeps every beat --export-edf"
