@@ -33,7 +33,8 @@ bool RemoveIfLeftOver(const std::string& strTemp) {
     if (fd < 0)
         return false;
     bool bRemoved = false;
-    struct stat held {}, named {};
+    struct stat held {};
+    struct stat named {};
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::lstat(strTemp.c_str(), &named) == 0 && SameFile(held, named))
         bRemoved = ::unlink(strTemp.c_str()) == 0;
@@ -93,18 +94,19 @@ void WholeFileWriter::RemoveLeftovers() const {
 bool WholeFileWriter::CreateTemporary() {
     for (int n = 1; n <= MAX_TEMPORARY_NAMES; ++n) {
         const std::string temp = TemporaryName(n);
-        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd =
+            ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
             return Fail("cannot create", errno);
         // Another run that cleans up may have taken the new file for a leftover before it was
         // locked: then the name no longer leads to it.
-        struct stat held {}, named {};
+        struct stat held {};
+        struct stat named {};
         const bool bLocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        const bool bNamed = ::fstat(fd, &held) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
-                            SameFile(held, named);
+        const bool bNamed =
+            ::fstat(fd, &held) == 0 && ::lstat(temp.c_str(), &named) == 0 && SameFile(held, named);
         if (!bLocked || !bNamed) {
             if (bNamed)
                 ::unlink(temp.c_str());

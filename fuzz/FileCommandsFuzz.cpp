@@ -24,7 +24,8 @@ namespace {
 const std::string& Folder() {
     static const std::string folder = [] {
         const char* pszTmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(pszTmp != nullptr ? pszTmp : "/tmp") + "/korvell-fuzz-XXXXXX";
+        std::string pattern =
+            std::string(pszTmp != nullptr ? pszTmp : "/tmp") + "/korvell-fuzz-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         return pattern;
@@ -48,7 +49,8 @@ std::string ReadFile(const std::string& path) {
     std::string text;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         char buffer[65536];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            text.append(buffer, n);
         std::fclose(f);
     }
     return text;
@@ -69,7 +71,8 @@ bool IsWholeEdf(const std::string& text) {
     const long long nHeader = Field(text, 184, 8);
     const long long nRecords = Field(text, 236, 8);
     const long long nSignals = Field(text, 252, 4);
-    if (nHeader != 256 * (nSignals + 1) || nRecords < 1 || text.size() < static_cast<std::size_t>(nHeader))
+    if (nHeader != 256 * (nSignals + 1) || nRecords < 1 ||
+        text.size() < static_cast<std::size_t>(nHeader))
         return false;
     long long nRecordBytes = 0;
     for (long long i = 0; i < nSignals; ++i)
@@ -109,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     } else {
         const int nAnalysed = RunAnalyse(csv, 0);
         const std::string text = ReadFile(beats);
-        Check(nAnalysed == 0 ? text.find("\nbeat,onset_s,") != std::string::npos &&
-                                   text.back() == '\n'
-                             : !Exists(beats),
+        Check(nAnalysed == 0
+                  ? text.find("\nbeat,onset_s,") != std::string::npos && text.back() == '\n'
+                  : !Exists(beats),
               "--analyse: a beats file less than whole, or one after a failure");
         Check(NoTemporaryLeft(), "--analyse left a temporary file");
     }

@@ -80,8 +80,8 @@ bool EdfFile::Create(const std::string& strEdf, const std::vector<std::string>& 
     }
     // EDFlib opens files by name: the name of the open file itself, so that nothing put under
     // the temporary name meanwhile is written instead.
-    m_handle = edfopen_file_writeonly(m_file.DescriptorPath().c_str(), EDFLIB_FILETYPE_EDFPLUS,
-                                      nSignals);
+    m_handle =
+        edfopen_file_writeonly(m_file.DescriptorPath().c_str(), EDFLIB_FILETYPE_EDFPLUS, nSignals);
     if (m_handle < 0) {
         m_strError = m_strReason =
             "cannot create " + strEdf + " (EDFlib error " + std::to_string(m_handle) + ")";

@@ -69,7 +69,7 @@ struct NameCase {
     // Puts something at the name "out" (and "victim.txt" beside it, holding "victim").
     std::function<void(const Folder&)> setUp;
     bool bWritten;
-    const char* error;  // a piece of the one-line refusal
+    const char* error;           // a piece of the one-line refusal
     std::string strOut = "out";  // the name written, under the folder unless absolute
 };
 
@@ -87,8 +87,8 @@ TEST_P(WholeFileNameTest, WritesOverAFileOrALinkAndRefusesTheRest) {
     c.setUp(folder);
     const std::string out = c.strOut[0] == '/' ? c.strOut : folder / c.strOut;
     WholeFileWriter file;
-    const bool bWritten = file.Open(out, {folder / "input.csv"}) && file.Write("new") &&
-                          file.Commit();
+    const bool bWritten =
+        file.Open(out, {folder / "input.csv"}) && file.Write("new") && file.Commit();
     EXPECT_EQ(bWritten, c.bWritten) << file.Error();
     EXPECT_EQ(ReadText(folder / "victim.txt"), "victim");
     EXPECT_EQ(ReadText(folder / "input.csv"), "the recording");
@@ -271,15 +271,15 @@ double OnsetOf(const std::string& row) {
 }
 
 TEST(FixedDecimalTest, EveryFiniteValueHasItsTextWithoutOverflow) {
-    for (const double d : {0.0, 1.0005, -2.5, 9.2e15, -9.3e15, 1e16, 4.6e15, 1.7e308, -1.7e308,
-                           123456789012.3456}) {
+    for (const double d :
+         {0.0, 1.0005, -2.5, 9.2e15, -9.3e15, 1e16, 4.6e15, 1.7e308, -1.7e308, 123456789012.3456}) {
         SCOPED_TRACE(d);
         PulseBeat beat;
         beat.dOnset = d;
         const std::string row = BeatsCsvRow(beat);
         EXPECT_NEAR(OnsetOf(row), d, std::fabs(d) * 1e-15 + 0.0005) << row;
-        const std::string onset = row.substr(row.find(',') + 1, row.find(',', row.find(',') + 1) -
-                                                                     row.find(',') - 1);
+        const std::string onset =
+            row.substr(row.find(',') + 1, row.find(',', row.find(',') + 1) - row.find(',') - 1);
         EXPECT_EQ(onset.size() - onset.find('.'), 4u) << "three decimals: " << onset;
         const std::string text = FormatDecimal(d, 3);
         double back = 0;
