@@ -103,10 +103,11 @@ int RunAnalyse(const std::string& strCsv, double dFixedRate) {
     const RecordingAnalysis result =
         AnalyseRecording(strCsv, analyzer, [&](const RecordRow&, const PulseEvents& events) {
             // Opened at the first measurement: a file that is not a recording leaves nothing
-            // behind. A file that cannot be created says so when it is closed.
+            // behind. A file that cannot be created says so when it is closed. It replaces the
+            // beats file of an earlier run only once the whole recording has been read.
             if (!bOpened) {
                 bOpened = true;
-                writer.Open(strBeats, "Korvell " KORVELL_VERSION);
+                writer.OpenWhole(strBeats, "Korvell " KORVELL_VERSION, {strCsv});
             }
             if (!events.beat)
                 return;

@@ -2,6 +2,7 @@
 // CSV's, the names it takes, what it says when it fails, and the beats beside each recording.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -98,7 +99,8 @@ QStringList StemsFromNow() {
 }
 
 // A name is taken by any file of another recording: its CSV, its EDF+, its beats file, or a
-// link that goes nowhere (a look says "free", the exclusive creation says "taken").
+// link that goes nowhere, as a CSV (a look says "free", the exclusive creation says "taken") or
+// as a beats file (never made through a link).
 TEST_F(RecorderTest, ATakenNameMovesOnToTheNextSuffix) {
     ASSERT_TRUE(QDir().mkpath(m_strFolder));
     const QDir dir(m_strFolder);
@@ -108,11 +110,13 @@ TEST_F(RecorderTest, ATakenNameMovesOnToTheNextSuffix) {
             QFile(dir.filePath(stem + QStringLiteral("-2-beats.csv"))).open(QIODevice::WriteOnly));
         ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")),
                                 dir.filePath(stem + QStringLiteral("-3.csv"))));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")),
+                                dir.filePath(stem + QStringLiteral("-4-beats.csv"))));
     }
     QSignalSpy failed(&m_recorder, &Recorder::Failed);
     m_recorder.Begin(QStringLiteral("COM1 /dev/ttyS0"));
     ASSERT_TRUE(m_recorder.IsRecording()) << failed.value(0).value(0).toString().toStdString();
-    EXPECT_TRUE(m_recorder.CsvPath().endsWith(QStringLiteral("-4.csv")))
+    EXPECT_TRUE(m_recorder.CsvPath().endsWith(QStringLiteral("-5.csv")))
         << m_recorder.CsvPath().toStdString();
     m_recorder.End();
     m_recorder.FinishExports();
@@ -213,6 +217,14 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
     m_recorder.SetClock(nullptr);
     m_recorder.End();
     m_recorder.FinishExports();
+    // Health data: the folder the recorder made and every file in it are its user's alone.
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(modeOf(m_strFolder), 0700u);
+    for (const QString& path : {csv, beatsFile, csv.chopped(4) + QStringLiteral(".edf")})
+        EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
 
     QFile file(beatsFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
