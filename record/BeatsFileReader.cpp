@@ -102,7 +102,8 @@ bool BeatsFileReader::Next(BeatOnset& beat) {
             return false;
         }
         beat.bAccepted = fields[nFlags].empty();
-        beat.bPremature = ("|" + fields[nFlags] + "|").find("|premature|") != std::string::npos;
+        beat.bPremature =
+            ("|" + std::string(fields[nFlags]) + "|").find("|premature|") != std::string::npos;
         return true;
     }
     return false;
