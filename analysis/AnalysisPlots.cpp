@@ -6,14 +6,14 @@
 #include <cmath>
 
 #include "AnalysisColors.h"
+#include "BeatMarks.h"
 #include "PlotFrame.h"
+#include "PulseWords.h"
 
 namespace {
 
 constexpr QSize PLOT_MIN_SIZE(260, 180);
 constexpr int POINT_SIZE = 5;
-// Below the baseline: the line showing t1.
-constexpr int T1_DROP = 10;
 
 void DrawPoint(QPainter& dc, const QPoint& pt, const QColor& color) {
     dc.fillRect(QRect(pt.x() - POINT_SIZE / 2, pt.y() - POINT_SIZE / 2, POINT_SIZE, POINT_SIZE),
@@ -62,60 +62,35 @@ QPolygon ColumnEnvelope(const QPolygon& points) {
 
 }  // namespace
 
-std::optional<double> ValueAt(const std::vector<double>& values, double dIndex) {
-    if (values.empty() || !(dIndex >= 0) || dIndex > static_cast<double>(values.size() - 1))
-        return std::nullopt;
-    const auto i = static_cast<std::size_t>(dIndex);
-    if (i + 1 >= values.size())
-        return values[i];
-    const double f = dIndex - static_cast<double>(i);
-    return values[i] + f * (values[i + 1] - values[i]);
-}
-
-std::optional<double> RisingCrossing(const std::vector<double>& values, double dLevel, int nEnd) {
-    const int n = std::min(nEnd, static_cast<int>(values.size()) - 1);
-    for (int i = 1; i <= n; ++i) {
-        const double a = values[static_cast<std::size_t>(i - 1)];
-        const double b = values[static_cast<std::size_t>(i)];
-        if (a < dLevel && b >= dLevel)
-            return (i - 1) + (dLevel - a) / (b - a);
-    }
-    return std::nullopt;
-}
-
 CAverageBeatPlot::CAverageBeatPlot(QWidget* pParent) : QWidget(pParent) {
     setMinimumSize(PLOT_MIN_SIZE);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CAverageBeatPlot::SetBeat(const std::optional<AverageBeat>& beat) {
+void CAverageBeatPlot::SetBeat(const std::optional<AverageBeat>& beat, bool bNoPulse) {
     m_beat = beat;
+    m_bNoPulse = bNoPulse;
     update();
 }
 
 void CAverageBeatPlot::paintEvent(QPaintEvent* /*pEvent*/) {
     QPainter dc(this);
     PlotFrame frame(rect(), font());
-    const bool bBeat = m_beat && m_beat->values.size() >= 2 && m_beat->dSampleRate > 0;
-    if (!bBeat) {
+    const std::optional<BeatMarks> marks = m_beat && !m_bNoPulse ? MarkBeat(*m_beat) : std::nullopt;
+    if (!marks) {
         frame.Draw(dc, tr("平均脉搏波"), QStringLiteral("s"));
-        frame.DrawMessage(dc, tr("等待脉搏……"));
+        frame.DrawMessage(dc, m_bNoPulse ? NoPulseText() : tr("等待脉搏……"));
         return;
     }
     const AverageBeat& beat = *m_beat;
     const std::vector<double>& values = beat.values;
     const double dRate = beat.dSampleRate;
-    const auto [itMin, itMax] = std::minmax_element(values.begin(), values.end());
-    const double dLow = std::min(*itMin, 0.0);
-    const double dSpan = std::max(*itMax - dLow, 1.0);
-    // Room above for the labels, below for t1.
-    frame.SetRanges(0, static_cast<double>(values.size() - 1) / dRate, dLow - 0.12 * dSpan,
-                    *itMax + 0.12 * dSpan);
+    frame.SetRanges(0, marks->dEnd, marks->dLow, marks->dHigh);
     frame.Draw(dc, tr("平均脉搏波（最近 %1 搏）").arg(beat.nBeats), QStringLiteral("s"));
     dc.setClipRect(frame.Area());
 
     dc.setPen(DashedPen(PLOT_GRID));
-    dc.drawLine(frame.Map(0, 0), frame.Map(static_cast<double>(values.size() - 1) / dRate, 0));
+    dc.drawLine(frame.Map(0, 0), frame.Map(marks->dEnd, 0));
     QPolygon trace;
     trace.reserve(static_cast<int>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -124,43 +99,26 @@ void CAverageBeatPlot::paintEvent(QPaintEvent* /*pEvent*/) {
     dc.drawPolyline(ColumnEnvelope(trace));
 
     // The heights: a dashed line from the baseline up to each point, labelled.
-    const struct {
-        const std::optional<double>& dAt;
-        const char* pszLabel;
-    } heights[] = {{beat.points.dPeak, "h1"},
-                   {beat.points.dTidal, "h3"},
-                   {beat.points.dNotch, "h4"},
-                   {beat.points.dDicrotic, "h5"}};
-    for (const auto& height : heights) {
-        const std::optional<double> dValue =
-            height.dAt ? ValueAt(values, *height.dAt) : std::nullopt;
-        if (!dValue)
-            continue;
-        const QPoint pt = frame.Map(*height.dAt / dRate, *dValue);
+    for (const HeightMark& height : marks->heights) {
+        const QPoint pt = frame.Map(height.dTime, height.dValue);
         dc.setPen(DashedPen(PLOT_POINT));
         dc.drawLine(QPoint(pt.x(), frame.Y(0)), pt);
         DrawPoint(dc, pt, PLOT_POINT);
         dc.setPen(PLOT_POINT);
         dc.drawText(pt + QPoint(POINT_SIZE, -POINT_SIZE), QString::fromLatin1(height.pszLabel));
     }
-
-    // t1 below the baseline, from the onset to the peak.
-    if (beat.points.dPeak)
-        DrawSpan(dc, frame.X(0), frame.X(*beat.points.dPeak / dRate), frame.Y(0) + T1_DROP,
-                 QStringLiteral("t1"));
-    // w across the main wave, W_FRACTION of h1 up.
-    const std::optional<double>& dW = beat.params[PARAM_W];
-    std::optional<double> dH1 = beat.params[PARAM_H1];
-    if (!dH1 && beat.points.dPeak)
-        dH1 = ValueAt(values, *beat.points.dPeak);
-    if (dW && dH1 && beat.points.dPeak) {
-        const double dLevel = W_FRACTION * *dH1;
-        const int nPeak = static_cast<int>(std::ceil(*beat.points.dPeak));
-        if (const std::optional<double> dRise = RisingCrossing(values, dLevel, nPeak)) {
-            const double dStart = *dRise / dRate;
-            DrawSpan(dc, frame.X(dStart), frame.X(dStart + *dW), frame.Y(dLevel),
-                     QStringLiteral("w"));
-        }
+    for (const SpanMark& span : marks->spans)
+        DrawSpan(dc, frame.X(span.dFrom), frame.X(span.dTo), frame.Y(span.dLevel),
+                 QString::fromLatin1(span.pszLabel));
+    if (marks->noNotchAt) {
+        const QString strText = NoNotchText();
+        const QPoint at = frame.Map(marks->noNotchAt->first, marks->noNotchAt->second);
+        const int nWidth = dc.fontMetrics().horizontalAdvance(strText);
+        // Above and to the right of the decline, which falls away beneath it.
+        dc.setPen(PLOT_POINT);
+        dc.drawText(QPoint(std::min(at.x() + POINT_SIZE, frame.Area().right() - nWidth),
+                           at.y() - POINT_SIZE),
+                    strText);
     }
 }
 
@@ -169,8 +127,9 @@ CPressurePlot::CPressurePlot(QWidget* pParent) : QWidget(pParent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CPressurePlot::SetCurve(const PressureCurve& curve) {
+void CPressurePlot::SetCurve(const PressureCurve& curve, bool bNoPulse) {
     m_curve = curve;
+    m_bNoPulse = bNoPulse;
     update();
 }
 
@@ -178,9 +137,12 @@ void CPressurePlot::paintEvent(QPaintEvent* /*pEvent*/) {
     QPainter dc(this);
     PlotFrame frame(rect(), font());
     const QString strTitle = tr("脉搏幅度 h1 与压力");
-    if (m_curve.nBeats == 0) {
+    if (m_curve.nBeats == 0 || !m_curve.bSwept) {
+        // A steady pressure has no curve and no best pressure: only what to do about it.
         frame.Draw(dc, strTitle, QString());
-        frame.DrawMessage(dc, tr("等待脉搏……"));
+        frame.DrawMessage(dc, m_curve.nBeats > 0 ? SweepHintText(m_curve)
+                              : m_bNoPulse       ? NoPulseText()
+                                                 : tr("等待脉搏……"));
         return;
     }
     double dTop = 0;
@@ -190,13 +152,25 @@ void CPressurePlot::paintEvent(QPaintEvent* /*pEvent*/) {
     frame.Draw(dc, strTitle, QString());
     dc.setClipRect(frame.Area());
 
+    // The spread: along the low side of the points and back along the high side.
+    QPolygon band;
+    for (const PressurePoint& point : m_curve.points)
+        band << frame.Map(point.dPressure, point.dLow);
+    for (auto it = m_curve.points.rbegin(); it != m_curve.points.rend(); ++it)
+        band << frame.Map(it->dPressure, it->dHigh);
+    dc.setPen(Qt::NoPen);
+    dc.setBrush(PLOT_BAND);
+    dc.drawPolygon(band);
+    dc.setBrush(Qt::NoBrush);
+
     QPolygon curve;
     for (const PressurePoint& point : m_curve.points)
         curve << frame.Map(point.dPressure, point.dH1);
     dc.setPen(QPen(PLOT_TRACE, 2));
     if (curve.size() >= 2)
         dc.drawPolyline(curve);
-    for (const QPoint& pt : curve) DrawPoint(dc, pt, PLOT_TRACE);
+    else
+        for (const QPoint& pt : curve) DrawPoint(dc, pt, PLOT_TRACE);
 
     if (m_curve.dBestPressure) {
         const int x = frame.X(*m_curve.dBestPressure);
@@ -207,8 +181,6 @@ void CPressurePlot::paintEvent(QPaintEvent* /*pEvent*/) {
         const int nLeft = x + nWidth + 4 <= frame.Area().right() ? x + 4 : x - nWidth - 4;
         dc.drawText(QPoint(nLeft, frame.Area().top() + dc.fontMetrics().ascent() + 2), strBest);
     }
-    if (!m_curve.bSwept)
-        frame.DrawMessage(dc, tr("压力未变化：逐渐加压再减压，找出脉搏最强的压力"));
 }
 
 CRateTrendPlot::CRateTrendPlot(QWidget* pParent) : QWidget(pParent) {
@@ -216,8 +188,9 @@ CRateTrendPlot::CRateTrendPlot(QWidget* pParent) : QWidget(pParent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CRateTrendPlot::SetHistory(std::vector<std::pair<double, double>> history) {
+void CRateTrendPlot::SetHistory(std::vector<std::pair<double, double>> history, bool bNoPulse) {
     m_history = std::move(history);
+    m_bNoPulse = bNoPulse;
     update();
 }
 
@@ -241,7 +214,7 @@ void CRateTrendPlot::paintEvent(QPaintEvent* /*pEvent*/) {
     frame.SetRanges(-SPAN_S / MINUTE, 0, dMiddle - dHalf, dMiddle + dHalf);
     frame.Draw(dc, tr("脉率（最近 5 分钟）"), tr("分钟"));
     if (!bAny) {
-        frame.DrawMessage(dc, tr("等待脉搏……"));
+        frame.DrawMessage(dc, m_bNoPulse ? NoPulseText() : tr("等待脉搏……"));
         return;
     }
     dc.setClipRect(frame.Area());

@@ -10,34 +10,39 @@
 #include "PulseAnalyzer.h"
 
 // The average of the recent accepted beats above its baseline, with h1, h3, h4 and h5 at
-// their points, t1 from the onset to the peak and w across the main wave.
+// their points, t1, t4 and t5 under it and w across the main wave, as the analysis found them;
+// a beat without a notch says so in words.
 class CAverageBeatPlot : public QWidget {
     Q_OBJECT
 
 public:
     explicit CAverageBeatPlot(QWidget* pParent = nullptr);
-    void SetBeat(const std::optional<AverageBeat>& beat);
+    // bNoPulse: no beat was accepted, said in place of a beat.
+    void SetBeat(const std::optional<AverageBeat>& beat, bool bNoPulse = false);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
     std::optional<AverageBeat> m_beat;
+    bool m_bNoPulse = false;
 };
 
-// The median h1 of each pressure bin, with the best pressure marked.
+// h1 against the hold-down pressure: the curve within the band of its spread, and the best
+// pressure marked; until the pressure has been swept, no curve but what to do.
 class CPressurePlot : public QWidget {
     Q_OBJECT
 
 public:
     explicit CPressurePlot(QWidget* pParent = nullptr);
-    void SetCurve(const PressureCurve& curve);
+    void SetCurve(const PressureCurve& curve, bool bNoPulse = false);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
     PressureCurve m_curve;
+    bool m_bNoPulse = false;
 };
 
 // The rate of each accepted beat over the last minutes.
@@ -49,17 +54,12 @@ public:
 
     explicit CRateTrendPlot(QWidget* pParent = nullptr);
     // (seconds before now, rate a minute), oldest first.
-    void SetHistory(std::vector<std::pair<double, double>> history);
+    void SetHistory(std::vector<std::pair<double, double>> history, bool bNoPulse = false);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
     std::vector<std::pair<double, double>> m_history;
+    bool m_bNoPulse = false;
 };
-
-// The value of a sampled curve between samples, by straight lines; empty outside it.
-std::optional<double> ValueAt(const std::vector<double>& values, double dIndex);
-// Where the rise from values[0] first reaches dLevel, between samples; empty if it does not
-// before nEnd.
-std::optional<double> RisingCrossing(const std::vector<double>& values, double dLevel, int nEnd);

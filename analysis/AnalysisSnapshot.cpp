@@ -14,6 +14,8 @@ AnalysisSnapshot TakeSnapshot(const PulseAnalyzer& analyzer, long nRun) {
     snap.dSampleRate = clock.Rate();
     snap.bRateFixed = clock.IsFixed();
     snap.bRateMeasured = clock.HasRate();
+    if (snap.dSampleRate > 0)
+        snap.dAnalysed = static_cast<double>(analyzer.SampleCount()) / snap.dSampleRate;
     snap.rhythm = analyzer.Rhythm();
     snap.lastBeat = analyzer.LastBeat();
     snap.stats = analyzer.Stats();

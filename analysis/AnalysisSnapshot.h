@@ -19,6 +19,7 @@ struct AnalysisSnapshot {
     std::optional<double> dSinceAccepted;
 
     double dSampleRate = 0;  // 0: not known yet
+    double dAnalysed = 0;    // seconds of measurements analysed so far
     bool bRateFixed = false;
     bool bRateMeasured = false;  // measured over a full window, not a first estimate
 
@@ -29,6 +30,12 @@ struct AnalysisSnapshot {
     PressureCurve pressure;
     // (seconds before the newest sample, rate a minute), oldest first.
     std::vector<std::pair<double, double>> rateHistory;
+
+    // Long enough to have found a pulse if there is one: the detector learns its threshold
+    // over the first seconds, and a slow pulse beats every two.
+    static constexpr double NO_PULSE_AFTER_S = 8.0;
+    // No beat of the last minute was accepted, and the analysis has run long enough to say so.
+    bool NoPulse() const { return !rhythm.HasPulse() && dAnalysed >= NO_PULSE_AFTER_S; }
 };
 
 AnalysisSnapshot TakeSnapshot(const PulseAnalyzer& analyzer, long nRun);

@@ -2,20 +2,21 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "AnalysisColors.h"
 #include "AnalysisPlots.h"
 #include "CParamTable.h"
+#include "PulseWords.h"
 
 namespace {
 
 constexpr QSize DEFAULT_SIZE(900, 680);
 constexpr int RATE_POINT_SIZE = 44;
-const QString NONE = QStringLiteral("--");
+const QString NONE = MissingText();
 
 QString Number(const std::optional<double>& dValue, int nDecimals) {
     return dValue ? QString::number(*dValue, 'f', nDecimals) : NONE;
@@ -46,13 +47,16 @@ CAnalysisWnd::CAnalysisWnd(QWidget* pParent) : QWidget(pParent, Qt::Window) {
 
     m_lblRhythm = new QLabel(this);
     m_lblRhythm->setObjectName(QStringLiteral("rhythm"));
+    m_lblEvents = new QLabel(this);
+    m_lblEvents->setObjectName(QStringLiteral("events"));
     m_lblBeat = new QLabel(this);
     m_lblBeat->setObjectName(QStringLiteral("beat"));
     m_lblClock = new QLabel(this);
     m_lblClock->setObjectName(QStringLiteral("clock"));
     auto* pLines = new QVBoxLayout;
     pLines->addStretch();
-    for (QLabel* pLine : {m_lblRhythm, m_lblBeat, m_lblClock}) pLines->addWidget(pLine);
+    for (QLabel* pLine : {m_lblRhythm, m_lblEvents, m_lblBeat, m_lblClock})
+        pLines->addWidget(pLine);
     pLines->addStretch();
 
     auto* pTop = new QHBoxLayout;
@@ -125,17 +129,19 @@ void CAnalysisWnd::ShowBeats(bool bNow) {
     m_dwBeatsShown = dwNow;
     ShowSummary();
     ShowTable();
-    m_plotBeat->SetBeat(m_snap.average);
-    m_plotPressure->SetCurve(m_snap.pressure);
-    m_plotTrend->SetHistory(m_snap.rateHistory);
+    m_plotBeat->SetBeat(m_snap.average, m_snap.NoPulse());
+    m_plotPressure->SetCurve(m_snap.pressure, m_snap.NoPulse());
+    m_plotTrend->SetHistory(m_snap.rateHistory, m_snap.NoPulse());
 }
 
 void CAnalysisWnd::ShowRate() {
-    m_lblRate->setText(m_snap.dRate ? QString::number(std::lround(*m_snap.dRate)) : NONE);
+    // A rate left from beats older than the last minute is no rate of the pulse now.
+    const bool bRate = m_snap.dRate && !m_snap.NoPulse();
+    m_lblRate->setText(bRate ? QString::number(std::lround(*m_snap.dRate)) : NONE);
     // Old once the newest accepted beat ended long ago, counting the time since the snapshot:
     // with no data coming any more, no newer snapshot will say so.
     bool bStale = false;
-    if (m_snap.dRate && m_snap.dSinceAccepted) {
+    if (bRate && m_snap.dSinceAccepted) {
         const double dSinceSnapshot =
             static_cast<DWORD>(GetTickCount() - m_dwSnapshotTick) / 1000.0;
         bStale = *m_snap.dSinceAccepted + dSinceSnapshot > RATE_STALE_S;
@@ -152,27 +158,25 @@ void CAnalysisWnd::ShowSummary() {
     const auto ms = [](const std::optional<double>& dSeconds) {
         return dSeconds ? QString::number(*dSeconds * 1000, 'f', 0) : NONE;
     };
-    const QString strShare = rhythm.dIrregularShare
-                                 ? QString::number(*rhythm.dIrregularShare * 100, 'f', 0) + '%'
-                                 : NONE;
-    m_lblRhythm->setText(tr("规律性：SDNN %1 ms，RMSSD %2 ms，不规则 %3（60 秒内 %4 搏）")
-                             .arg(ms(rhythm.dSdnn), ms(rhythm.dRmssd), strShare)
-                             .arg(rhythm.nAll));
+    if (m_snap.NoPulse()) {
+        // Beats were found, maybe, but none was accepted: no rhythm to give and no share.
+        m_lblRhythm->setText(
+            tr("%1（60 秒内 %2 搏，均未接受）").arg(NoPulseText()).arg(rhythm.nAll));
+        m_lblEvents->clear();
+    } else {
+        const QString strShare = rhythm.dIrregularShare
+                                     ? QString::number(*rhythm.dIrregularShare * 100, 'f', 0) + '%'
+                                     : NONE;
+        m_lblRhythm->setText(tr("规律性：SDNN %1 ms，RMSSD %2 ms，不规则 %3（60 秒内 %4 搏）")
+                                 .arg(ms(rhythm.dSdnn), ms(rhythm.dRmssd), strShare)
+                                 .arg(rhythm.nAll));
+        m_lblEvents->setText(RhythmEventsText(rhythm));
+    }
 
     if (const std::optional<PulseBeat>& beat = m_snap.lastBeat) {
-        QStringList flags;
-        const struct {
-            BeatFlag flag;
-            QString strText;
-        } FLAG_TEXTS[] = {{BEAT_IRREGULAR, tr("不规则")},
-                          {BEAT_CLIPPED, tr("削波")},
-                          {BEAT_AMPLITUDE, tr("幅度异常")},
-                          {BEAT_SHAPE, tr("形态异常")}};
-        for (const auto& entry : FLAG_TEXTS)
-            if ((beat->nFlags & entry.flag) != 0)
-                flags << entry.strText;
-        const QString strState =
-            flags.isEmpty() ? tr("已接受") : tr("已标记：%1").arg(flags.join(tr("、")));
+        const QString strState = beat->IsAccepted()
+                                     ? tr("已接受")
+                                     : tr("已标记：%1").arg(FlagWords(beat->nFlags, tr("、")));
         m_lblBeat->setText(tr("最近一搏：第 %1 搏，%2").arg(beat->nNumber).arg(strState));
     } else {
         m_lblBeat->setText(tr("最近一搏：%1").arg(NONE));
@@ -191,11 +195,12 @@ void CAnalysisWnd::ShowSummary() {
 
 void CAnalysisWnd::ShowTable() {
     for (int i = 0; i < PARAM_COUNT; ++i) {
-        const int nDecimals = ParamInfo(static_cast<PulseParam>(i)).nDecimals;
+        const auto param = static_cast<PulseParam>(i);
+        const int nDecimals = ParamInfo(param).nDecimals;
         const auto index = static_cast<std::size_t>(i);
-        const std::optional<double> dLast =
-            m_snap.lastBeat ? m_snap.lastBeat->params[index] : std::nullopt;
-        m_table->SetText(i, 1, Number(dLast, nDecimals));
+        const std::optional<PulseBeat>& last = m_snap.lastBeat;
+        m_table->SetText(i, 1,
+                         last ? ParamValueText(last->params[index], param, last->bNoNotch) : NONE);
         const ParamStat& stat = m_snap.stats[index];
         QString strStat = Number(stat.dMean, nDecimals);
         if (stat.dMean && stat.dSd)

@@ -59,6 +59,7 @@ private:
 
     QLabel* m_lblRate = nullptr;
     QLabel* m_lblRhythm = nullptr;
+    QLabel* m_lblEvents = nullptr;  // premature beats and pauses
     QLabel* m_lblBeat = nullptr;
     QLabel* m_lblClock = nullptr;
     QPushButton* m_btnReport = nullptr;

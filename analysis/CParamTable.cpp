@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "AnalysisColors.h"
 
@@ -19,6 +20,14 @@ CParamTable::CParamTable(QStringList headers, int nRows, QWidget* pParent)
       m_nRows(nRows),
       m_cells(static_cast<std::size_t>(nRows * m_headers.size())) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    MeasureFirstColumn();
+}
+
+void CParamTable::MeasureFirstColumn() {
+    const QFontMetrics fm = fontMetrics();
+    int nWidest = fm.horizontalAdvance(m_headers.value(0));
+    for (int i = 0; i < m_nRows; ++i) nWidest = std::max(nWidest, fm.horizontalAdvance(Text(i, 0)));
+    m_nFirstLeast = nWidest + 2 * PADDING;
 }
 
 void CParamTable::SetText(int nRow, int nColumn, const QString& strText) {
@@ -28,6 +37,11 @@ void CParamTable::SetText(int nRow, int nColumn, const QString& strText) {
     if (cell == strText)
         return;
     cell = strText;
+    if (nColumn == 0) {
+        MeasureFirstColumn();
+        update();
+        return;
+    }
     update(CellRect(nRow, nColumn));
 }
 
@@ -64,7 +78,8 @@ int CParamTable::RowHeight() const {
 
 QRect CParamTable::CellRect(int nRow, int nColumn) const {
     const int nColumns = static_cast<int>(m_headers.size());
-    const int nFirst = width() * FIRST_COLUMN_SHARE / 100;
+    const int nFirst =
+        std::min(std::max(width() * FIRST_COLUMN_SHARE / 100, m_nFirstLeast), width() / 2);
     const int nOther = nColumns > 1 ? (width() - nFirst) / (nColumns - 1) : 0;
     const int x = nColumn == 0 ? 0 : nFirst + (nColumn - 1) * nOther;
     const int w = nColumn == 0 ? nFirst : nColumn + 1 == nColumns ? width() - x : nOther;

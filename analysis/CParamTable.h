@@ -31,7 +31,11 @@ protected:
 private:
     int RowHeight() const;
     QRect CellRect(int nRow, int nColumn) const;  // nRow -1: the header
+    void MeasureFirstColumn();
 
+    // The first column's widest text with its padding: the column is never narrower while
+    // half the table holds it, so a narrow window does not cut the names.
+    int m_nFirstLeast = 0;
     QStringList m_headers;
     int m_nRows;
     std::vector<QString> m_cells;  // row by row

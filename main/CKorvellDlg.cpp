@@ -257,7 +257,7 @@ void CKorvellDlg::OnDestroy() {
         if (m_bObserving)
             OnStop();
     });
-    m_recorder.End();
+    EndRecording();
     m_tick.Stop();
     m_analysisTimer.stop();
     if (m_pAnalysisWnd != nullptr && m_pAnalysisWnd->isVisible())
@@ -286,6 +286,7 @@ void CKorvellDlg::OnEndedByPlatform() {
     } catch (const std::exception& e) {
         trace(QString::fromUtf8(e.what()));
     }
+    FlushRecordedBeat();
     const QString csv = m_recorder.EndWithoutEdf();
     if (!csv.isEmpty())
         trace(tr("记录 %1 已关闭，未写 EDF+ 文件；可用 korvell --export-edf %1 写出。").arg(csv));

@@ -148,6 +148,9 @@ private:
                         const QString& strBeats);
     // Recording hooks: an observation begins, a command went out, a stop or zero reply came.
     void BeginRecording();
+    // Ends the recording under way, its last beat in its beats file first.
+    void EndRecording();
+    void FlushRecordedBeat();
     void RecordCommand(unsigned char code, unsigned char value);
     // Analysis hooks: the menu's items and the saved settings, a new analysis for each
     // observation, one measurement.

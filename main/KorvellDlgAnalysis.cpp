@@ -1,14 +1,18 @@
 // The main window's pulse analysis: an analyser fed with every measurement the waveform gets,
 // its onsets marked on the waveform, its beats in the recording, and the analysis window.
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <algorithm>
 
+#include "AnalysisPlacement.h"
 #include "AnalysisSnapshot.h"
 #include "CAnalysisWnd.h"
 #include "CKorvellDlg.h"
+#include "DialogBuilder.h"
 #include "PulseAnalyzer.h"
+#include "resource.h"
 
 namespace {
 
@@ -22,23 +26,50 @@ const QString SETTINGS_APPLICATION = QStringLiteral("Korvell");
 const QString KEY_ONSET_MARKS = QStringLiteral("wave/onsetMarks");
 const QString KEY_GEOMETRY = QStringLiteral("analysis/geometry");
 
-// Beside the main window, to its right or else to its left, where the screen has room; else
-// as far right as it fits.
-void PlaceBeside(const QWidget& main, QWidget& window) {
-    const QScreen* pScreen = main.screen();
+// The waveform's newest part, as a share of its width, that the window leaves clear where it
+// can: the older part is what a reader looks back at least.
+constexpr int NEWEST_SHARE = 4;  // a quarter
+
+QMargins FrameMargins(const QWidget& window) {
+    const QRect rcFrame = window.frameGeometry();
+    const QRect rcInner = window.geometry();
+    return {rcInner.left() - rcFrame.left(), rcInner.top() - rcFrame.top(),
+            rcFrame.right() - rcInner.right(), rcFrame.bottom() - rcInner.bottom()};
+}
+
+// On the screen, clear of the main window's column of controls where there is room, and a
+// saved place that no longer fits the screen shrunk and moved onto it. The window has not been
+// shown yet, so its frame is taken to be the main window's.
+void PlaceAnalysisWnd(const QWidget& main, QWidget& window, const QByteArray& saved) {
+    const QMargins frame = FrameMargins(main);
+    const QSize preferred = window.size().grownBy(frame);
+    AnalysisPlacement place;
+    place.rcMain = main.frameGeometry();
+    if (window.restoreGeometry(saved))
+        place.saved = window.geometry().marginsAdded(frame);
+    const QScreen* pScreen =
+        place.saved ? QGuiApplication::screenAt(place.saved->center()) : nullptr;
+    if (pScreen == nullptr)
+        pScreen = main.screen();
     if (pScreen == nullptr)
         return;
-    const QRect rcScreen = pScreen->availableGeometry();
-    const QRect rcMain = main.frameGeometry();
-    const QSize size = window.frameGeometry().size();
-    int x = rcMain.right() + 1;
-    if (x + size.width() > rcScreen.right() + 1)
-        x = rcMain.left() - size.width() >= rcScreen.left()
-                ? rcMain.left() - size.width()
-                : std::max(rcScreen.left(), rcScreen.right() + 1 - size.width());
-    const int y = std::max(rcScreen.top(),
-                           std::min(rcMain.top(), rcScreen.bottom() + 1 - size.height()));
-    window.move(x, y);
+    place.rcAvailable = pScreen->availableGeometry();
+    place.rcControls = place.rcMain;
+    if (const QWidget* pWave = GetDlgItem(&main, IDC_WAVE_FRAME)) {
+        // The column: every control to the right of the waveform.
+        const QRect rcWave(pWave->mapToGlobal(QPoint(0, 0)), pWave->size());
+        QRect rcColumn;
+        for (const QWidget* pChild :
+             main.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!pChild->isHidden() && pChild->mapToGlobal(QPoint(0, 0)).x() > rcWave.right())
+                rcColumn |= QRect(pChild->mapToGlobal(QPoint(0, 0)), pChild->size());
+        if (rcColumn.isValid())
+            place.rcControls = rcColumn;
+        place.nNewest = rcWave.width() / NEWEST_SHARE;
+    }
+    place.preferred = preferred;
+    place.least = window.minimumSizeHint().expandedTo(window.minimumSize()).grownBy(frame);
+    window.setGeometry(PlaceAnalysisWindow(place).marginsRemoved(frame));
 }
 
 }  // namespace
@@ -89,8 +120,7 @@ void CKorvellDlg::OpenAnalysisWindow() {
         connect(m_pAnalysisWnd, &CAnalysisWnd::SaveReportRequested, this,
                 &CKorvellDlg::OnSaveReport);
         const QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
-        if (!m_pAnalysisWnd->restoreGeometry(settings.value(KEY_GEOMETRY).toByteArray()))
-            PlaceBeside(*this, *m_pAnalysisWnd);
+        PlaceAnalysisWnd(*this, *m_pAnalysisWnd, settings.value(KEY_GEOMETRY).toByteArray());
     }
     // Shown with what the analysis has now, not empty until the timer's first turn.
     m_session.MarkChanged();

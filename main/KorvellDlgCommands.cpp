@@ -132,7 +132,7 @@ void CKorvellDlg::OnCommEvent() {
 void CKorvellDlg::OnDeviceLost() {
     // The control has closed the port already. The recording says why it ends.
     m_recorder.AddEvent(QStringLiteral("line lost"));
-    m_recorder.End();
+    EndRecording();
     m_bObserving = false;
     if (m_btnOpen != nullptr)
         m_btnOpen->setText(tr("打开串口"));
@@ -141,7 +141,7 @@ void CKorvellDlg::OnDeviceLost() {
 }
 
 void CKorvellDlg::OnOpenPort() {
-    m_recorder.End();
+    EndRecording();
     m_bObserving = false;
     if (m_comm.GetPortOpen()) {
         ClosePort();

@@ -34,6 +34,8 @@ void CKorvellDlg::AddRecordItem(QMenu& menu) {
     item->setCheckable(true);
     item->setChecked(m_recorder.IsEnabled());
     connect(item, &QAction::toggled, this, [this](bool bOn) {
+        if (!bOn)
+            FlushRecordedBeat();
         m_recorder.SetEnabled(bOn);
         // Turned on during an observation: the rest of it is recorded.
         if (bOn && m_bObserving)
@@ -44,10 +46,16 @@ void CKorvellDlg::AddRecordItem(QMenu& menu) {
 }
 
 void CKorvellDlg::BeginRecording() {
-    if (!m_recorder.IsEnabled() || m_recorder.IsRecording())
-        return;
     // The device the link opened: a port chosen by its path is not COM1's device.
     m_session.BeginRecording(PortText());
+}
+
+void CKorvellDlg::EndRecording() {
+    m_session.EndRecording();
+}
+
+void CKorvellDlg::FlushRecordedBeat() {
+    m_session.FlushRecordedBeat();
 }
 
 void CKorvellDlg::RecordCommand(unsigned char code, unsigned char value) {
@@ -61,5 +69,5 @@ void CKorvellDlg::OnStopReply(unsigned char code) {
         return;
     m_recorder.AddEvent(code == CMD_ZERO ? QStringLiteral("zero reply")
                                          : QStringLiteral("stop reply"));
-    m_recorder.End();
+    EndRecording();
 }

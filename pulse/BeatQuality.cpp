@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr std::size_t CHAIN_FIRST = 3;    // like beats that make the first template
+// Like beats that make the first template: two, so that only a beat unlike the next waits
+// for a template; the first of them is judged again once the second has made it.
+constexpr std::size_t CHAIN_FIRST = 2;
 constexpr std::size_t CHAIN_REPLACE = 5;  // and that replace one the pulse no longer matches
 constexpr double TEMPLATE_WEIGHT = 0.1;   // of each accepted beat in the running average
 constexpr std::size_t GRID_LEAST = 10;    // points a comparison needs
@@ -16,6 +18,13 @@ constexpr double T1_SHARE_MOST = 0.6;
 // A rise after the peak this large against h1 is another pulse's upstroke, not a dicrotic
 // wave.
 constexpr double SECOND_RISE_MOST = 0.5;
+// The interval after a premature beat is longer than the one before it by this share of the
+// median normal interval at least: a rate that rises for good makes no premature beats.
+constexpr double PREMATURE_LONGER = 0.1;
+// A level held flat is an artefact when it is entered or left by a jump of this share of h1,
+// or when it lasts to the next onset this share of h1 above the foot.
+constexpr double FLAT_JUMP_SHARE = 0.1;
+constexpr double FLAT_END_SHARE = 0.2;
 
 bool Clipped(const std::vector<std::uint16_t>& raw, double dRate) {
     if (raw.empty())
@@ -35,15 +44,139 @@ bool Clipped(const std::vector<std::uint16_t>& raw, double dRate) {
     return false;
 }
 
+double Level(const std::vector<std::uint16_t>& raw, long k) {
+    return static_cast<double>(raw[static_cast<std::size_t>(k)]);
+}
+
+bool HoldsFlat(const std::vector<std::uint16_t>& raw, double dH1, double dRate) {
+    const long n = static_cast<long>(raw.size());
+    const long nFlat = std::max(5L, std::lround(BeatQuality::FLAT_S * dRate));
+    const std::uint16_t wTop = *std::max_element(raw.begin(), raw.end());
+    const double dJumpMost = FLAT_JUMP_SHARE * dH1;
+    for (long a = 0; a < n;) {
+        long b = a + 1;
+        while (b < n && raw[static_cast<std::size_t>(b)] == raw[static_cast<std::size_t>(a)]) ++b;
+        if (b - a >= nFlat && raw[static_cast<std::size_t>(a)] != wTop) {
+            // A converter's step is small against the pulse: a level held at a coarse
+            // resolution is entered and left by one. A held value is left with a jump to where
+            // the pulse went meanwhile, and one held to the next onset stands above the foot.
+            const double dLevel = Level(raw, a);
+            if (a > 0 && std::abs(dLevel - Level(raw, a - 1)) > dJumpMost)
+                return true;
+            if (b < n && std::abs(Level(raw, b) - dLevel) > dJumpMost)
+                return true;
+            if (b == n && dLevel - Level(raw, 0) > FLAT_END_SHARE * dH1)
+                return true;
+        }
+        a = b;
+    }
+    return false;
+}
+
+// The level a beat ends on when it holds it FLAT_S or longer: a held value may run on into
+// the next onset, which then leaves it with a jump.
+std::optional<double> HeldToEnd(const std::vector<std::uint16_t>& raw, double dRate) {
+    const long nFlat = std::max(5L, std::lround(BeatQuality::FLAT_S * dRate));
+    const long n = static_cast<long>(raw.size());
+    long a = n - 1;
+    while (a > 0 && raw[static_cast<std::size_t>(a - 1)] == raw.back()) --a;
+    if (n - a < nFlat)
+        return std::nullopt;
+    return static_cast<double>(raw.back());
+}
+
+// The beat starts by leaving dLevel with a jump of more than dJump.
+bool LeavesWithAJump(const std::vector<std::uint16_t>& raw, double dLevel, double dJump) {
+    for (std::uint16_t w : raw)
+        if (static_cast<double>(w) != dLevel)
+            return std::abs(static_cast<double>(w) - dLevel) > dJump;
+    return false;
+}
+
+bool HoldsStep(const std::vector<std::uint16_t>& raw, double dH1, double dRate) {
+    const long n = static_cast<long>(raw.size());
+    const long nStep = std::max(1L, std::lround(BeatQuality::STEP_S * dRate));
+    const double dLast = Level(raw, n - 1);
+    for (long k = 0; k + nStep < n; ++k) {
+        const double dJump = Level(raw, k + nStep) - Level(raw, k);
+        if (std::abs(dJump) <= BeatQuality::STEP_SHARE * dH1)
+            continue;
+        // An upstroke, however steep, falls back by the beat's end; a step stays.
+        const double dStays = dLast - Level(raw, k);
+        if (dStays * dJump > 0 && std::abs(dStays) > 0.5 * std::abs(dJump))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool HoldsArtefact(const std::vector<std::uint16_t>& raw, double dH1, double dRate) {
+    if (raw.size() < 2 || dH1 <= 0 || dRate <= 0)
+        return false;
+    return HoldsFlat(raw, dH1, dRate) || HoldsStep(raw, dH1, dRate);
+}
+
+namespace {
+
+// The share of the intervals' variance that the two before each foretell: a least-squares fit
+// of x[n] on x[n-1] and x[n-2].
+double PredictedShare(const std::vector<double>& x) {
+    const std::size_t n = x.size();
+    if (n < 4)
+        return 0;
+    double my = 0, mu = 0, mv = 0;
+    for (std::size_t i = 2; i < n; ++i) my += x[i], mu += x[i - 1], mv += x[i - 2];
+    const double m = static_cast<double>(n - 2);
+    my /= m, mu /= m, mv /= m;
+    double cyy = 0, cuu = 0, cvv = 0, cyu = 0, cyv = 0, cuv = 0;
+    for (std::size_t i = 2; i < n; ++i) {
+        const double y = x[i] - my, u = x[i - 1] - mu, v = x[i - 2] - mv;
+        cyy += y * y, cuu += u * u, cvv += v * v, cyu += y * u, cyv += y * v, cuv += u * v;
+    }
+    const double det = cuu * cvv - cuv * cuv;
+    if (cyy <= 0 || det <= 1e-12 * cuu * cvv)
+        return 0;
+    const double a = (cyu * cvv - cyv * cuv) / det;
+    const double b = (cyv * cuu - cyu * cuv) / det;
+    return std::clamp((a * cyu + b * cyv) / cyy, 0.0, 1.0);
+}
+
+}  // namespace
+
+bool IrregularThroughout(const std::vector<double>& x) {
+    if (x.size() < IRREGULAR_LEAST)
+        return false;
+    std::size_t nSteps = 0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        nSteps += std::abs(x[i] - x[i - 1]) > IRREGULAR_STEP * 0.5 * (x[i] + x[i - 1]) ? 1 : 0;
+    return 2 * nSteps > x.size() - 1 && PredictedShare(x) < PREDICTED_MOST;
+}
+
+void IrregularityAccumulator::Add(double dInterval) {
+    m_block.push_back(dInterval);
+    if (m_block.size() < IRREGULAR_RUNNING)
+        return;
+    ++m_nBlocks;
+    m_nIrregular += IrregularThroughout(m_block) ? 1 : 0;
+    m_block.clear();
+}
+
+bool IrregularityAccumulator::Result() const {
+    int nBlocks = m_nBlocks, nIrregular = m_nIrregular;
+    if (m_block.size() >= IRREGULAR_LEAST) {
+        ++nBlocks;
+        nIrregular += IrregularThroughout(m_block) ? 1 : 0;
+    }
+    return nBlocks > 0 && 2 * nIrregular > nBlocks;
+}
 
 BeatQuality::Grid BeatQuality::ToGrid(const BeatShape& shape, double dRate) {
     Grid grid;
     const double h1 = shape.params[PARAM_H1].value_or(0);
     if (h1 <= 0 || shape.above.size() < 2)
         return grid;
-    const double dSpan =
-        std::min(GRID_SPAN_S, static_cast<double>(shape.above.size() - 1) / dRate);
+    const double dSpan = std::min(GRID_SPAN_S, static_cast<double>(shape.above.size() - 1) / dRate);
     for (double t = 0; t <= dSpan; t += GRID_S) {
         const double x = t * dRate;
         const std::size_t k = std::min(static_cast<std::size_t>(x), shape.above.size() - 2);
@@ -78,7 +211,8 @@ void BeatQuality::Learn(const Grid& grid) {
     }
 }
 
-unsigned BeatQuality::ShapeFlag(const Grid& grid, bool bPlausible) {
+unsigned BeatQuality::ShapeFlag(const Grid& grid, bool bPlausible, bool& bWantedTemplate,
+                                bool& bFormed) {
     if (!bPlausible || grid.size() < GRID_LEAST) {
         m_chain.clear();
         return BEAT_SHAPE;
@@ -90,8 +224,10 @@ unsigned BeatQuality::ShapeFlag(const Grid& grid, bool bPlausible) {
     if (!m_chain.empty() && Correlation(grid, m_chain.back()) < SHAPE_LEAST)
         m_chain.clear();
     m_chain.push_back(grid);
-    if (m_chain.size() < (m_template.empty() ? CHAIN_FIRST : CHAIN_REPLACE))
+    if (m_chain.size() < (m_template.empty() ? CHAIN_FIRST : CHAIN_REPLACE)) {
+        bWantedTemplate = m_template.empty();
         return BEAT_SHAPE;
+    }
     // Beats alike in a row: their mean is the pulse's shape now.
     std::size_t n = 0;
     for (const Grid& g : m_chain) n = std::max(n, g.size());
@@ -101,53 +237,148 @@ unsigned BeatQuality::ShapeFlag(const Grid& grid, bool bPlausible) {
         for (std::size_t i = 0; i < g.size(); ++i) m_template[i] += g[i], ++counts[i];
     for (std::size_t i = 0; i < n; ++i) m_template[i] /= counts[i];
     m_chain.clear();
+    bFormed = true;
     return Correlation(grid, m_template) >= SHAPE_LEAST ? 0u : static_cast<unsigned>(BEAT_SHAPE);
+}
+
+unsigned BeatQuality::IntervalFlag(double dIbi) const {
+    if (dIbi < IBI_MIN_S || dIbi > IBI_MAX_S)
+        return BEAT_IRREGULAR;
+    if (m_intervals.size() < 3)
+        return 0;
+    double dSum = 0;
+    for (double v : m_intervals) dSum += v;
+    const double dMean = dSum / static_cast<double>(m_intervals.size());
+    if (std::abs(dIbi - dMean) > std::max(IBI_SHARE * dMean, IBI_LEAST_S))
+        return BEAT_IRREGULAR;
+    // A pause, however fast the pulse: a beat too weak to feel, or none.
+    std::vector<double> recent(m_intervals.begin(), m_intervals.end());
+    return dIbi >= PAUSE_SHARE * Median(recent) ? static_cast<unsigned>(BEAT_IRREGULAR) : 0u;
+}
+
+// The median normal interval; while the first normal ones are not yet known, the median of
+// the intervals before the newest among the last beats like beats.
+std::optional<double> BeatQuality::NormalInterval() const {
+    std::vector<double> recent;
+    if (m_intervals.size() >= 3)
+        recent.assign(m_intervals.begin(), m_intervals.end());
+    else if (m_seen.size() >= 3)
+        recent.assign(m_seen.begin(), m_seen.end() - 1);
+    if (recent.empty())
+        return std::nullopt;
+    return Median(recent);
+}
+
+bool BeatQuality::IsIrregularThroughout() const {
+    return IrregularThroughout({m_recent.begin(), m_recent.end()});
 }
 
 unsigned BeatQuality::Judge(const BeatShape& shape, const std::vector<std::uint16_t>& raw,
                             double dIbi, double dRate) {
-    unsigned nFlags = 0;
-    if (dIbi < IBI_MIN_S || dIbi > IBI_MAX_S) {
-        nFlags |= BEAT_IRREGULAR;
-    } else if (m_intervals.size() >= 3) {
-        double dSum = 0;
-        for (double v : m_intervals) dSum += v;
-        const double dMean = dSum / static_cast<double>(m_intervals.size());
-        if (std::abs(dIbi - dMean) > std::max(IBI_SHARE * dMean, IBI_LEAST_S))
-            nFlags |= BEAT_IRREGULAR;
-    }
+    Judged now;
+    now.bValid = true;
+    now.dIbi = dIbi;
     const bool bClipped = Clipped(raw, dRate);
     if (bClipped)
-        nFlags |= BEAT_CLIPPED;
+        now.nBeatFlags |= BEAT_CLIPPED;
 
     const std::optional<double>& h1 = shape.params[PARAM_H1];
+    const bool bArtefact = !bClipped && h1 && HoldsArtefact(raw, *h1, dRate);
+    if (!raw.empty())
+        now.dHeldToEnd = HeldToEnd(raw, dRate);
+    // A value held over an onset: the beat before held it, this one leaves it with a jump.
+    const bool bHeldOver = !bClipped && h1 && m_previous.bValid && m_previous.dHeldToEnd &&
+                           LeavesWithAJump(raw, *m_previous.dHeldToEnd, FLAT_JUMP_SHARE * *h1);
+    if (bArtefact || bHeldOver)
+        now.nBeatFlags |= BEAT_ARTEFACT;
+    if (bHeldOver) {
+        m_previous.nFlags |= BEAT_ARTEFACT;
+        m_previous.nBeatFlags |= BEAT_ARTEFACT;
+    }
     const std::optional<double>& t1t = shape.params[PARAM_T1_T];
-    const bool bPlausible = h1 && *h1 > 0 && t1t && *t1t <= T1_SHARE_MOST &&
-                            shape.dSecondRise < SECOND_RISE_MOST;
-    const Grid grid = ToGrid(shape, dRate);
-    const unsigned nShape = bClipped ? 0u : ShapeFlag(grid, bPlausible);
-    nFlags |= nShape;
+    const bool bPlausible =
+        h1 && *h1 > 0 && t1t && *t1t <= T1_SHARE_MOST && shape.dSecondRise < SECOND_RISE_MOST;
+    now.grid = ToGrid(shape, dRate);
+    bool bFormed = false;
+    const unsigned nShape =
+        bClipped || bArtefact ? 0u : ShapeFlag(now.grid, bPlausible, now.bWantedTemplate, bFormed);
+    now.nBeatFlags |= nShape;
 
     if (!h1 || *h1 <= 0) {
-        nFlags |= BEAT_AMPLITUDE;
+        now.nBeatFlags |= BEAT_AMPLITUDE;
     } else if (m_amplitudes.size() >= 3) {
         std::vector<double> recent(m_amplitudes.begin(), m_amplitudes.end());
         const double dMedian = Median(recent);
         if (*h1 < AMPLITUDE_LOW * dMedian || *h1 > AMPLITUDE_HIGH * dMedian)
-            nFlags |= BEAT_AMPLITUDE;
+            now.nBeatFlags |= BEAT_AMPLITUDE;
     }
     // The amplitude follows beats that look like beats, whatever their size, so a pulse that
     // grows or shrinks for good is followed after a few beats.
-    if (!bClipped && nShape == 0) {
+    if (!bClipped && !bArtefact && nShape == 0) {
         m_amplitudes.push_back(*h1);
         if (m_amplitudes.size() > AMPLITUDE_RUNNING)
             m_amplitudes.pop_front();
     }
-    if (nFlags == 0) {
-        Learn(grid);
-        m_intervals.push_back(dIbi);
-        if (m_intervals.size() > IBI_RUNNING)
-            m_intervals.pop_front();
+
+    // Early after a normal beat, then a longer interval: premature. The short interval before
+    // it belongs to it, the long one after it is its pause; neither is irregular of its own.
+    bool bPremature = false;
+    const std::optional<double> dNormal = NormalInterval();
+    if (now.nBeatFlags == 0 && m_previous.bValid && m_previous.nBeatFlags == 0 && dNormal &&
+        !IsIrregularThroughout()) {
+        bPremature = m_previous.dIbi < PREMATURE_SHARE * *dNormal &&
+                     dIbi >= m_previous.dIbi + PREMATURE_LONGER * *dNormal;
     }
+    now.nFlags = now.nBeatFlags;
+    if (bPremature)
+        now.nFlags |= BEAT_PREMATURE | (dIbi > IBI_MAX_S ? BEAT_IRREGULAR : 0u);
+    else
+        now.nFlags |= IntervalFlag(dIbi);
+
+    if (m_previous.bValid) {
+        if (bPremature && m_previous.dIbi >= IBI_MIN_S)
+            m_previous.nFlags &= ~static_cast<unsigned>(BEAT_IRREGULAR);
+        // The template this beat completed judges the beat that waited for it.
+        if (bFormed && m_previous.bWantedTemplate &&
+            Correlation(m_previous.grid, m_template) >= SHAPE_LEAST) {
+            m_previous.nFlags &= ~static_cast<unsigned>(BEAT_SHAPE);
+            m_previous.nBeatFlags &= ~static_cast<unsigned>(BEAT_SHAPE);
+            if (m_previous.nBeatFlags == 0)
+                m_seen.push_back(m_previous.dIbi);
+        }
+    }
+    Settle(now);
+    m_nSettledFlags = m_previous.nFlags;
+    if (now.nBeatFlags == 0) {
+        m_seen.push_back(dIbi);
+        if (m_seen.size() > IBI_RUNNING)
+            m_seen.pop_front();
+    }
+    if (now.nBeatFlags == 0 && !bPremature)
+        Learn(now.grid);
+    m_previous = std::move(now);
+    return m_previous.nFlags;
+}
+
+void BeatQuality::Settle(const Judged& next) {
+    const bool bNormal = m_previous.bValid && m_previous.nFlags == 0 && next.nBeatFlags == 0 &&
+                         !(next.nFlags & BEAT_PREMATURE);
+    // Before a few normal intervals are known an early beat can pass for a normal one: those
+    // first intervals teach the rhythm, but are not given as normal to normal.
+    m_bPreviousNn = bNormal && m_intervals.size() >= 3;
+    if (!bNormal)
+        return;
+    m_intervals.push_back(m_previous.dIbi);
+    if (m_intervals.size() > IBI_RUNNING)
+        m_intervals.pop_front();
+    m_recent.push_back(m_previous.dIbi);
+    if (m_recent.size() > IRREGULAR_RUNNING)
+        m_recent.pop_front();
+}
+
+unsigned BeatQuality::Interrupt() {
+    const unsigned nFlags = m_previous.nFlags;
+    m_previous = Judged{};
+    m_bPreviousNn = false;
     return nFlags;
 }

@@ -1,6 +1,7 @@
 #include "BeatsCsv.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "PulseAnalyzer.h"
@@ -9,10 +10,32 @@
 namespace {
 
 // Fixed decimals by integer arithmetic: the file reads the same whatever the user's locale
-// says a decimal point is.
+// says a decimal point is. A value too large for the integer is split into its whole part and
+// its fraction, which a double holds exactly, so that any finite value has its text.
 void AppendFixed(std::string& out, double dValue, int nDecimals) {
     long long nScale = 1;
     for (int i = 0; i < nDecimals; ++i) nScale *= 10;
+    // Below 2^62 the scaled value and its rounding stay inside a long long.
+    constexpr double LARGEST_SCALED = 4.6e18;
+    if (!(std::fabs(dValue) * static_cast<double>(nScale) < LARGEST_SCALED)) {
+        if (!std::isfinite(dValue))
+            return;
+        const double dWhole = std::trunc(std::fabs(dValue));
+        const long long nFrac =
+            std::llround((std::fabs(dValue) - dWhole) * static_cast<double>(nScale));
+        char whole[400] = {};
+        std::snprintf(whole, sizeof whole, "%.0f", dWhole + (nFrac == nScale ? 1.0 : 0.0));
+        if (dValue < 0)
+            out += '-';
+        out += whole;
+        if (nDecimals > 0) {
+            const std::string frac = std::to_string(nFrac == nScale ? 0 : nFrac);
+            out += '.';
+            out.append(static_cast<std::size_t>(nDecimals) - frac.size(), '0');
+            out += frac;
+        }
+        return;
+    }
     const long long n = std::llround(dValue * static_cast<double>(nScale));
     if (n < 0)
         out += '-';

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "BeatsCsv.h"
+#include "PrivateFile.h"
 
 BeatsCsvWriter::~BeatsCsvWriter() {
     if (m_fd >= 0)
@@ -18,26 +19,45 @@ bool BeatsCsvWriter::Fail(const char* pszWhat, int nErrno) {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_whole.Cancel();
     return false;
 }
 
-bool BeatsCsvWriter::Open(const std::string& strPath, const std::string& strProgram) {
+bool BeatsCsvWriter::FailWhole() {
+    m_strError = m_whole.Error();
+    m_whole.Cancel();
+    return false;
+}
+
+void BeatsCsvWriter::Start(const std::string& strPath, const std::string& strProgram) {
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
+    m_whole.Cancel();
     m_strPath = strPath;
     m_strProgram = strProgram;
     m_strBuffer.clear();
     m_strError.clear();
     m_bHeader = false;
     m_nRows = 0;
-    m_fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+bool BeatsCsvWriter::Open(const std::string& strPath, const std::string& strProgram) {
+    Start(strPath, strProgram);
+    m_fd = CreateFreshFile(strPath);
     if (m_fd < 0)
         return Fail("cannot create", errno);
     return true;
 }
 
+bool BeatsCsvWriter::OpenWhole(const std::string& strPath, const std::string& strProgram,
+                               const std::vector<std::string>& inputs) {
+    Start(strPath, strProgram);
+    return m_whole.Open(strPath, inputs) || FailWhole();
+}
+
 void BeatsCsvWriter::Add(const PulseBeat& beat, const SampleClock& clock) {
-    if (m_fd < 0)
+    if (!IsOpen())
         return;
     if (!m_bHeader) {
         m_strBuffer += BeatsCsvHeader(m_strProgram, clock);
@@ -51,6 +71,12 @@ void BeatsCsvWriter::Add(const PulseBeat& beat, const SampleClock& clock) {
 }
 
 bool BeatsCsvWriter::Flush() {
+    if (m_whole.IsOpen()) {
+        if (!m_whole.Write(m_strBuffer))
+            return FailWhole();
+        m_strBuffer.clear();
+        return true;
+    }
     if (m_fd < 0)
         return false;
     const char* p = m_strBuffer.data();
@@ -69,7 +95,7 @@ bool BeatsCsvWriter::Flush() {
 }
 
 bool BeatsCsvWriter::Close(const SampleClock& clock) {
-    if (m_fd < 0)
+    if (!IsOpen())
         return m_strError.empty();
     if (!m_bHeader) {
         m_strBuffer += BeatsCsvHeader(m_strProgram, clock);
@@ -78,6 +104,8 @@ bool BeatsCsvWriter::Close(const SampleClock& clock) {
     m_strBuffer += BeatsCsvFooter(clock);
     if (!Flush())
         return false;
+    if (m_whole.IsOpen())
+        return m_whole.Commit() || FailWhole();
     if (::fsync(m_fd) != 0 && errno != EINVAL)
         return Fail("cannot sync", errno);
     const int fd = m_fd;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "BeatQuality.h"
 #include "BeatShape.h"
@@ -30,7 +31,9 @@ struct PulseAnalyzer::Impl {
     explicit Impl(const PulseConfig& c) : config(c), clock(c.dFixedRate) {}
 
     PulseEvents Push(double dArrival, std::uint16_t wPressure, std::uint16_t wSample);
-    PulseBeat Close(double dOnset, double dEnd);
+    std::optional<PulseBeat> Close(double dOnset, double dEnd);
+    PulseBeat Release(PulseBeat beat, std::vector<double> above);
+    std::optional<PulseBeat> Finish();
     std::vector<const PulseBeat*> Since(double dFrom) const;
 
     PulseConfig config;
@@ -49,6 +52,9 @@ struct PulseAnalyzer::Impl {
     long nBeats = 0;
     long nAccepted = 0;
     std::optional<PulseBeat> last;
+    // The newest closed beat, until the next one has closed and settled its flags and nn.
+    std::optional<PulseBeat> held;
+    std::vector<double> heldAbove;  // its samples above its baseline, for the average beat
     std::optional<double> lastAccepted;
     std::deque<PulseBeat> beats;                 // the last five minutes
     std::deque<std::vector<double>> shapes;      // the last accepted beats above their baselines
@@ -81,6 +87,8 @@ PulseEvents PulseAnalyzer::Impl::Push(double dArrival, std::uint16_t wPressure,
         nLastGap = events.gap->nIndex;
         if (openOnset && *openOnset < static_cast<double>(nLastGap))
             openOnset.reset();
+        // The beat held for its successor gets none.
+        events.beat = Finish();
         if (detector)
             detector->Restart();
     }
@@ -103,7 +111,7 @@ PulseEvents PulseAnalyzer::Impl::Push(double dArrival, std::uint16_t wPressure,
     return events;
 }
 
-PulseBeat PulseAnalyzer::Impl::Close(double dOnset, double dEnd) {
+std::optional<PulseBeat> PulseAnalyzer::Impl::Close(double dOnset, double dEnd) {
     const double dRate = clock.Rate();
     PulseBeat beat;
     beat.nNumber = ++nBeats;
@@ -150,20 +158,43 @@ PulseBeat PulseAnalyzer::Impl::Close(double dOnset, double dEnd) {
     beat.dNotch = at(shape.points.dNotch);
     beat.dDicrotic = at(shape.points.dDicrotic);
     beat.nFlags = quality.Judge(shape, raw, beat.dIbi, dRate);
+    // Reported once the beat after it has closed: only then is it known whether the interval
+    // between them runs from a normal beat to a normal one.
+    std::optional<PulseBeat> settled = std::exchange(held, beat);
+    std::vector<double> settledAbove = std::exchange(heldAbove, shape.above);
+    if (!settled)
+        return std::nullopt;
+    settled->nFlags = quality.PreviousFlags();
+    settled->bNn = quality.PreviousNn();
+    return Release(std::move(*settled), std::move(settledAbove));
+}
 
+std::optional<PulseBeat> PulseAnalyzer::Impl::Finish() {
+    if (!held)
+        return std::nullopt;
+    PulseBeat beat = std::move(*held);
+    held.reset();
+    beat.nFlags = quality.Interrupt();
+    beat.bNn = false;
+    return Release(std::move(beat), std::move(heldAbove));
+}
+
+PulseBeat PulseAnalyzer::Impl::Release(PulseBeat beat, std::vector<double> above) {
+    // The normal intervals up to this beat's own, when it is one.
+    if (!quality.Intervals().empty() &&
+        nAccepted + (beat.IsAccepted() ? 1 : 0) >= RATE_FROM_BEATS) {
+        std::vector<double> recent(quality.Intervals().begin(), quality.Intervals().end());
+        beat.dRate = 60.0 / Median(recent);
+    }
     if (beat.IsAccepted()) {
         ++nAccepted;
         lastAccepted = beat.dEnd;
-        shapes.push_back(shape.above);
+        shapes.push_back(std::move(above));
         if (shapes.size() > AVERAGE_BEATS)
             shapes.pop_front();
         points.emplace_back(beat.dPressure, *beat.params[PARAM_H1]);
         if (points.size() > PRESSURE_POINTS)
             points.pop_front();
-    }
-    if (nAccepted >= RATE_FROM_BEATS && !quality.Intervals().empty()) {
-        std::vector<double> recent(quality.Intervals().begin(), quality.Intervals().end());
-        beat.dRate = 60.0 / Median(recent);
     }
     last = beat;
     beats.push_back(beat);
@@ -191,6 +222,12 @@ void PulseAnalyzer::SetLevel(const std::string& strLevel) {
     m_p->levels.emplace_back(m_p->nCount, strLevel);
     if (m_p->levels.size() > LEVELS_KEPT)
         m_p->levels.pop_front();
+}
+
+PulseEvents PulseAnalyzer::Finish() {
+    PulseEvents events;
+    events.beat = m_p->Finish();
+    return events;
 }
 
 const SampleClock& PulseAnalyzer::Clock() const {

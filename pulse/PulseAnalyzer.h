@@ -18,7 +18,10 @@ struct PulseConfig {
 };
 
 // What one measurement brought: an onset found (at most 0.3 s after it happened), a beat
-// closed by it, a gap in the data.
+// settled by it, a gap in the data. A beat is reported once the beat after it has closed too
+// (its interval and the next one's tell whether it is premature and whether its interval runs
+// normal to normal): about one interval and the onset's 0.3 s after its end, at most 2.3 s at
+// 30 a minute; at a gap at once, and the last one by Finish().
 struct PulseEvents {
     std::optional<std::int64_t> nOnset;  // sample index of an onset just found
     std::optional<PulseBeat> beat;
@@ -32,11 +35,14 @@ struct RhythmSummary {
     int nAll = 0;        // all beats in the span
     int nPremature = 0;  // beats flagged premature
     int nPauses = 0;     // pauses of 1.8 x the median normal interval with no premature beat
-    double dMinutes = 0;  // of accepted pulse: the sum of the accepted beats' intervals
+    double dMinutes = 0;  // of accepted pulse: the sum of the accepted and premature beats'
+                          // intervals (a premature beat's two add up to about two normal ones)
     std::optional<double> dMeanRate;  // a minute; empty with no accepted beat
     std::optional<double> dSdnn;      // seconds, over the nn intervals only
     std::optional<double> dRmssd;     // seconds, over successive nn intervals only
-    std::optional<double> dIrregularShare;  // of accepted beats, 0..1; empty with none
+    // Irregular events among the beats of the pulse (accepted beats and the events), 0..1;
+    // empty with no accepted beat.
+    std::optional<double> dIrregularShare;
     std::optional<double> dPrematurePerMin;  // per minute of accepted pulse
     std::optional<double> dPausesPerMin;
     // Irregular throughout (atrial fibrillation): not read as a run of premature beats.
@@ -95,6 +101,9 @@ public:
 
     // One measurement: its arrival on the recording's clock (seconds), its pressure and sample.
     PulseEvents Push(double dArrival, std::uint16_t wPressure, std::uint16_t wSample);
+    // The measurements have ended (the recording, the observation): the beat still held for
+    // its successor, as it stands. Further measurements start a new stretch.
+    PulseEvents Finish();
 
     // The level the pulse is pressed at from the next measurement on ("light", "medium",
     // "deep"; empty: none), which every beat whose foot follows carries.
@@ -105,7 +114,8 @@ public:
     // Time of the newest sample, seconds on the recording's clock.
     double Now() const;
 
-    // 60 / the median of the last 8 accepted intervals; empty until 3 beats are accepted.
+    // 60 / the median of the last 8 normal-to-normal intervals; empty until 3 beats are
+    // accepted.
     std::optional<double> Rate() const;
     // The newest beat, accepted or not, and the end of the newest accepted one.
     const std::optional<PulseBeat>& LastBeat() const;

@@ -2,15 +2,75 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
+#include "BeatQuality.h"
 #include "BeatShape.h"
 
 namespace {
 
-// Bins: about this many over the pressure range, of a round width.
-constexpr double PRESSURE_BINS = 10;
-constexpr int BIN_LEAST_BEATS = 3;
+// The curve's points lie this share of the pressed range apart; each weighs the beats
+// within PRESSURE_WINDOW of it, the nearer the more (a triangle), so that the maximum moves
+// by no more than a point when the range grows or a sweep is pressed again.
+constexpr double PRESSURE_STEP = 0.02;
+constexpr double PRESSURE_WINDOW = 0.075;
+constexpr double WINDOW_BEATS = 4.0;  // beats a window half as wide as the range holds at least
+constexpr double POINT_LEAST_WEIGHT = 2.0;  // beats' worth of weight a point needs
+constexpr int POINT_LEAST_BEATS = 3;
+// The best pressure is fitted to the curve's points this share of its height below its top.
+constexpr double TOP_SHARE = 0.25;
+
+// The q-quantile of (value, weight) pairs, which it sorts by value.
+double WeightedQuantile(std::vector<std::pair<double, double>>& values, double dTotal, double q) {
+    double dSum = 0;
+    for (const auto& [value, weight] : values) {
+        dSum += weight;
+        if (dSum >= q * dTotal)
+            return value;
+    }
+    return values.back().first;
+}
+
+// Where the curve is highest: the vertex of a parabola fitted (least squares) to the beats
+// pressed where the curve stands in its top quarter about its maximum, so that a flat top, a
+// median that steps from beat to beat, or scatter move it less than the highest point would;
+// that point where no such parabola opens down within them.
+double TopOf(const std::vector<PressurePoint>& curve,
+             const std::vector<std::pair<double, double>>& beats) {
+    const auto byH1 = [](const PressurePoint& a, const PressurePoint& b) { return a.dH1 < b.dH1; };
+    const auto best = std::max_element(curve.begin(), curve.end(), byH1);
+    const double dLevel =
+        best->dH1 -
+        TOP_SHARE * (best->dH1 - std::min_element(curve.begin(), curve.end(), byH1)->dH1);
+    auto from = best, to = best;
+    while (from != curve.begin() && (from - 1)->dH1 >= dLevel) --from;
+    while (to + 1 != curve.end() && (to + 1)->dH1 >= dLevel) ++to;
+    // About the best point, so that the sums stay well conditioned.
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
+    for (const auto& [pressure, h1] : beats) {
+        if (pressure < from->dPressure || pressure > to->dPressure)
+            continue;
+        const double x = pressure - best->dPressure;
+        s0 += 1, s1 += x, s2 += x * x, s3 += x * x * x, s4 += x * x * x * x;
+        t0 += h1, t1 += x * h1, t2 += x * x * h1;
+    }
+    if (s0 < POINT_LEAST_BEATS)
+        return best->dPressure;
+    // The normal equations of h1 = a + b x + c x^2, by Cramer's rule.
+    const double det =
+        s0 * (s2 * s4 - s3 * s3) - s1 * (s1 * s4 - s2 * s3) + s2 * (s1 * s3 - s2 * s2);
+    if (std::abs(det) < 1e-12 * std::max(1.0, s4 * s4))
+        return best->dPressure;
+    const double b =
+        (s0 * (t1 * s4 - s3 * t2) - t0 * (s1 * s4 - s2 * s3) + s2 * (s1 * t2 - t1 * s2)) / det;
+    const double c =
+        (s0 * (s2 * t2 - t1 * s3) - s1 * (s1 * t2 - t1 * s2) + t0 * (s1 * s3 - s2 * s2)) / det;
+    if (c >= 0)
+        return best->dPressure;
+    const double dTop = best->dPressure - b / (2 * c);
+    if (dTop < from->dPressure || dTop > to->dPressure)
+        return best->dPressure;
+    return dTop;
+}
 
 }  // namespace
 
@@ -25,35 +85,59 @@ double Median(std::vector<double>& values) {
 
 void RhythmAccumulator::Add(const PulseBeat& b) {
     ++m_r.nAll;
-    if (b.nFlags & BEAT_IRREGULAR)
-        ++m_r.nIrregular;
-    if (b.IsAccepted()) {
+    const unsigned nTiming = BEAT_IRREGULAR | BEAT_PREMATURE;
+    // A beat of the pulse, whatever its timing; else its interval says nothing of the rhythm.
+    const bool bPulse = (b.nFlags & ~nTiming) == 0;
+    const bool bPremature = bPulse && (b.nFlags & BEAT_PREMATURE);
+    if (b.IsAccepted())
         ++m_r.nBeats;
-        m_dSum += b.dIbi;
-        m_dSquares += b.dIbi * b.dIbi;
-        // Successive differences only between beats that follow one another.
-        if (m_bPrevious && m_nPrevious + 1 == b.nNumber) {
-            const double d = b.dIbi - m_dPrevious;
-            m_dSuccessive += d * d;
-            ++m_nSuccessive;
-        }
+    if (bPremature) {
+        ++m_r.nPremature;
+        ++m_r.nIrregular;
+    } else if (bPulse && (b.nFlags & BEAT_IRREGULAR)) {
+        ++m_r.nIrregular;
+        if (b.dRate && b.dIbi >= BeatQuality::PAUSE_SHARE * 60.0 / *b.dRate)
+            ++m_r.nPauses;
     }
-    m_bPrevious = b.IsAccepted();
-    m_nPrevious = b.nNumber;
-    m_dPrevious = b.dIbi;
+    if (b.IsAccepted() || bPremature) {
+        // A premature beat's short interval and its pause add up to about two normal ones.
+        ++m_nPulse;
+        m_dSeconds += b.dIbi;
+    }
+    if (!b.bNn)
+        return;
+    ++m_nNn;
+    m_dNnSum += b.dIbi;
+    m_dNnSquares += b.dIbi * b.dIbi;
+    // Successive differences only between intervals that follow one another.
+    if (m_nPreviousNn >= 0 && m_nPreviousNn + 1 == b.nNumber) {
+        const double d = b.dIbi - m_dPreviousNn;
+        m_dSuccessive += d * d;
+        ++m_nSuccessive;
+    }
+    m_irregularity.Add(b.dIbi);
+    m_nPreviousNn = b.nNumber;
+    m_dPreviousNn = b.dIbi;
 }
 
 RhythmSummary RhythmAccumulator::Result() const {
     RhythmSummary r = m_r;
-    if (r.nAll > 0)
-        r.dIrregularShare = static_cast<double>(r.nIrregular) / r.nAll;
+    r.dMinutes = m_dSeconds / 60.0;
+    r.bIrregularThroughout = m_irregularity.Result();
     if (r.nBeats == 0)
         return r;
-    const double n = r.nBeats;
-    const double dMean = m_dSum / n;
-    r.dMeanRate = 60.0 / dMean;
-    if (r.nBeats >= 2)
-        r.dSdnn = std::sqrt(std::max(0.0, (m_dSquares - n * dMean * dMean) / (n - 1)));
+    r.dIrregularShare = static_cast<double>(r.nIrregular) / (r.nBeats + r.nIrregular);
+    if (m_nPulse > 0 && m_dSeconds > 0)
+        r.dMeanRate = 60.0 * m_nPulse / m_dSeconds;
+    if (r.dMinutes > 0) {
+        r.dPrematurePerMin = r.nPremature / r.dMinutes;
+        r.dPausesPerMin = r.nPauses / r.dMinutes;
+    }
+    if (m_nNn >= 2) {
+        const double n = m_nNn;
+        const double dMean = m_dNnSum / n;
+        r.dSdnn = std::sqrt(std::max(0.0, (m_dNnSquares - n * dMean * dMean) / (n - 1)));
+    }
     if (m_nSuccessive > 0)
         r.dRmssd = std::sqrt(m_dSuccessive / m_nSuccessive);
     return r;
@@ -65,76 +149,84 @@ RhythmSummary SummarizeRhythm(const std::vector<const PulseBeat*>& beats) {
     return rhythm.Result();
 }
 
-ParamStats SummarizeParams(const std::vector<const PulseBeat*>& beats) {
+void ParamAccumulator::Add(const PulseBeat& b) {
+    if (!b.IsAccepted())
+        return;
+    for (int i = 0; i < PARAM_COUNT; ++i) {
+        if (!b.params[i])
+            continue;
+        const double v = *b.params[i];
+        const double dBefore = m_means[i];
+        m_means[i] += (v - dBefore) / ++m_counts[i];
+        m_squares[i] += (v - dBefore) * (v - m_means[i]);
+    }
+}
+
+ParamStats ParamAccumulator::Result() const {
     ParamStats stats;
-    std::array<double, PARAM_COUNT> sum{}, squares{};
-    for (const PulseBeat* b : beats) {
-        if (!b->IsAccepted())
-            continue;
-        for (int i = 0; i < PARAM_COUNT; ++i) {
-            if (!b->params[i])
-                continue;
-            ++stats[i].nCount;
-            sum[i] += *b->params[i];
-        }
+    for (int i = 0; i < PARAM_COUNT; ++i) {
+        stats[i].nCount = m_counts[i];
+        if (m_counts[i] > 0)
+            stats[i].dMean = m_means[i];
+        if (m_counts[i] >= 2)
+            stats[i].dSd = std::sqrt(std::max(0.0, m_squares[i] / (m_counts[i] - 1)));
     }
-    for (int i = 0; i < PARAM_COUNT; ++i)
-        if (stats[i].nCount > 0)
-            stats[i].dMean = sum[i] / stats[i].nCount;
-    for (const PulseBeat* b : beats) {
-        if (!b->IsAccepted())
-            continue;
-        for (int i = 0; i < PARAM_COUNT; ++i)
-            if (b->params[i])
-                squares[i] += (*b->params[i] - *stats[i].dMean) * (*b->params[i] - *stats[i].dMean);
-    }
-    for (int i = 0; i < PARAM_COUNT; ++i)
-        if (stats[i].nCount >= 2)
-            stats[i].dSd = std::sqrt(squares[i] / (stats[i].nCount - 1));
     return stats;
+}
+
+ParamStats SummarizeParams(const std::vector<const PulseBeat*>& beats) {
+    ParamAccumulator params;
+    for (const PulseBeat* b : beats) params.Add(*b);
+    return params.Result();
 }
 
 double PressureCurve::LeastRange() {
     return std::max(LEAST_RAW, LEAST_SHARE * 65535.0);
 }
 
-PressureCurve BinPressure(const std::vector<std::pair<double, double>>& points) {
+PressureCurve BinPressure(std::vector<std::pair<double, double>> points) {
     PressureCurve curve;
     if (points.empty())
         return curve;
-    double dLow = points.front().first, dHigh = dLow;
-    for (const auto& [pressure, h1] : points) {
-        dLow = std::min(dLow, pressure);
-        dHigh = std::max(dHigh, pressure);
-    }
-    curve.dLow = dLow;
-    curve.dHigh = dHigh;
+    std::sort(points.begin(), points.end());
+    curve.dLow = points.front().first;
+    curve.dHigh = points.back().first;
     curve.nBeats = static_cast<int>(points.size());
-    curve.bSwept = dHigh - dLow >= PressureCurve::LeastRange();
+    const double dRange = curve.dHigh - curve.dLow;
+    curve.bSwept = dRange >= PressureCurve::LeastRange();
     if (!curve.bSwept)
         return curve;
-    const double dWidth = (dHigh - dLow) / PRESSURE_BINS;
-    std::map<long, std::vector<double>> bins;
-    for (const auto& [pressure, h1] : points)
-        bins[std::min(static_cast<long>(PRESSURE_BINS) - 1,
-                      static_cast<long>(std::floor((pressure - dLow) / dWidth)))]
-            .push_back(h1);
-    std::optional<double> dBestH1;
-    for (auto& [nBin, values] : bins) {
-        if (static_cast<int>(values.size()) < BIN_LEAST_BEATS)
-            continue;
-        PressurePoint point;
-        point.dPressure = dLow + (static_cast<double>(nBin) + 0.5) * dWidth;
-        point.nBeats = static_cast<int>(values.size());
-        point.dH1 = Median(values);
-        point.dLow = *std::min_element(values.begin(), values.end());
-        point.dHigh = *std::max_element(values.begin(), values.end());
-        if (!dBestH1 || point.dH1 > *dBestH1) {
-            dBestH1 = point.dH1;
-            curve.dBestPressure = point.dPressure;
+    // Wider where few beats are spread over the range, so that each point has some.
+    const double dWindow = std::max(PRESSURE_WINDOW, WINDOW_BEATS / curve.nBeats) * dRange;
+    const int nSteps = static_cast<int>(std::lround(1.0 / PRESSURE_STEP));
+    std::vector<std::pair<double, double>> near;  // (h1, weight)
+    for (int i = 0; i <= nSteps; ++i) {
+        const double dAt = curve.dLow + dRange * i / nSteps;
+        near.clear();
+        double dTotal = 0;
+        const auto from =
+            std::lower_bound(points.begin(), points.end(), std::make_pair(dAt - dWindow, -1e300));
+        for (auto it = from; it != points.end() && it->first < dAt + dWindow; ++it) {
+            const double w = 1.0 - std::abs(it->first - dAt) / dWindow;
+            if (w <= 0)
+                continue;
+            near.emplace_back(it->second, w);
+            dTotal += w;
         }
+        if (static_cast<int>(near.size()) < POINT_LEAST_BEATS || dTotal < POINT_LEAST_WEIGHT)
+            continue;
+        std::sort(near.begin(), near.end());
+        PressurePoint point;
+        point.dPressure = dAt;
+        point.nBeats = static_cast<int>(near.size());
+        point.dH1 = WeightedQuantile(near, dTotal, 0.5);
+        point.dLow = WeightedQuantile(near, dTotal, 0.25);
+        point.dHigh = WeightedQuantile(near, dTotal, 0.75);
         curve.points.push_back(point);
     }
+    if (curve.points.empty())
+        return curve;
+    curve.dBestPressure = TopOf(curve.points, points);
     return curve;
 }
 

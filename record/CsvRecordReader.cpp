@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,23 @@ constexpr long long MAX_WHOLE_FILE_BYTES = 1LL << 30;
 
 std::string LineError(std::size_t nLine, const std::string& what) {
     return "line " + std::to_string(nLine) + ": " + what;
+}
+
+// A time as the error names it: whole milliseconds, however large.
+std::string FormatTimeText(double dSeconds) {
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%.3f", dSeconds);
+    // The user's locale may have set another decimal point.
+    for (char& c : text)
+        if (c != '\0' && (c < '0' || c > '9') && c != '-')
+            c = '.';
+    std::string out = text;
+    if (out.find('.') != std::string::npos) {
+        while (out.back() == '0') out.pop_back();
+        if (out.back() == '.')
+            out.pop_back();
+    }
+    return out;
 }
 
 // A decimal time with no sign, as the writer puts it: digits, a point, digits.
@@ -100,7 +118,9 @@ CsvLineParser::Item CsvLineParser::Take(std::string_view line, bool bWhole, Reco
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     if (!m_bColumns) {
-        if (line.empty() || line.front() == '#') {
+        if (line.empty())
+            return NOTHING;
+        if (line.front() == '#') {
             TakeHeaderField(line, m_header);
             return NOTHING;
         }
@@ -120,8 +140,16 @@ CsvLineParser::Item CsvLineParser::Take(std::string_view line, bool bWhole, Reco
     }
     if (line.empty())
         return NOTHING;
-    if (line.front() == '#')
-        return ParseEvent(line, ev) ? EVENT : NOTHING;
+    if (line.front() == '#') {
+        if (!ParseEvent(line, ev))
+            return NOTHING;
+        if (ev.dTime > LARGEST_RECORD_TIME_S) {
+            m_strError =
+                LineError(m_nLine, "event time " + FormatTimeText(ev.dTime) + " s cannot be represented");
+            return FAILED;
+        }
+        return EVENT;
+    }
     if (!ParseRow(line, row)) {
         m_strError = LineError(
             m_nLine, "not a row time_s,pressure,sample: " + std::string(line.substr(0, 40)));
@@ -131,8 +159,19 @@ CsvLineParser::Item CsvLineParser::Take(std::string_view line, bool bWhole, Reco
         m_strError = LineError(m_nLine, "time goes backwards");
         return FAILED;
     }
+    ++m_nRows;
+    if (m_nRows > 1 && row.dTime - m_dLast > LONGEST_TIME_JUMP_S)
+        return Corrupt("time jumps by " + FormatTimeText(row.dTime - m_dLast) +
+                       " s (more than 24 hours)");
+    if (row.dTime > LARGEST_RECORD_TIME_S)
+        return Corrupt("time " + FormatTimeText(row.dTime) + " s cannot be represented");
     m_dLast = row.dTime;
     return ROW;
+}
+
+CsvLineParser::Item CsvLineParser::Corrupt(const std::string& strWhat) {
+    m_strError = LineError(m_nLine, "row " + std::to_string(m_nRows) + ": " + strWhat);
+    return FAILED;
 }
 
 CsvReadResult ParseCsvRecording(std::string_view text, Recording& rec) {
@@ -174,48 +213,35 @@ CsvReadResult ParseCsvRecording(std::string_view text, Recording& rec) {
     return result;
 }
 
-CsvRecordStream::~CsvRecordStream() {
-    Close();
-}
-
-void CsvRecordStream::Close() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-}
+CsvRecordStream::~CsvRecordStream() = default;
 
 bool CsvRecordStream::Open(const std::string& strPath) {
-    Close();
+    m_lines.Close();
     m_strError.clear();
-    m_fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) {
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         m_strError = "cannot open: " + std::string(std::strerror(errno));
         return false;
     }
     struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         m_strError = "a directory, not a recording";
-        Close();
+        ::close(fd);
         return false;
     }
-    m_buffer.resize(BUFFER_BYTES);
+    m_lines.Attach(fd);
     return ReadHeader();
 }
 
 bool CsvRecordStream::Rewind() {
-    if (m_fd < 0)
-        return false;
-    if (::lseek(m_fd, 0, SEEK_SET) != 0) {
-        m_strError = "cannot read: " + std::string(std::strerror(errno));
+    if (!m_lines.Rewind()) {
+        m_strError = m_lines.Error();
         return false;
     }
     return ReadHeader();
 }
 
 bool CsvRecordStream::ReadHeader() {
-    m_nPos = m_nEnd = 0;
-    m_bEof = false;
-    m_nLine = 0;
     m_parser = CsvLineParser();
     RecordRow row{};
     RecordEvent ev;
@@ -225,9 +251,10 @@ bool CsvRecordStream::ReadHeader() {
                 return false;
             case CsvLineParser::END:
                 if (m_strError.empty())
-                    m_strError = m_nLine == 0 ? "empty file, not a Korvell recording"
-                                              : "not a Korvell recording: no column line " +
-                                                    std::string(CSV_COLUMN_LINE);
+                    m_strError = m_lines.LineNumber() == 0
+                                     ? "empty file, not a Korvell recording"
+                                     : "not a Korvell recording: no column line " +
+                                           std::string(CSV_COLUMN_LINE);
                 return false;
             default:
                 break;
@@ -247,55 +274,18 @@ CsvLineParser::Item CsvRecordStream::Next(RecordRow& row, RecordEvent& ev) {
 CsvLineParser::Item CsvRecordStream::ReadItem(RecordRow& row, RecordEvent& ev) {
     std::string_view line;
     bool bWhole = false;
-    if (!NextLine(line, bWhole))
+    if (!m_lines.Next(line, bWhole)) {
+        if (m_lines.IsTooLong())
+            m_strError = LineError(m_lines.LineNumber() + 1,
+                                   "not a Korvell recording: " + m_lines.Error());
+        else
+            m_strError = m_lines.Error();
         return m_strError.empty() ? CsvLineParser::END : CsvLineParser::FAILED;
-    ++m_nLine;
+    }
     const CsvLineParser::Item item = m_parser.Take(line, bWhole, row, ev);
     if (item == CsvLineParser::FAILED)
         m_strError = m_parser.Error();
     return item;
-}
-
-bool CsvRecordStream::NextLine(std::string_view& line, bool& bWhole) {
-    if (m_fd < 0)
-        return false;
-    for (;;) {
-        const char* p = m_buffer.data() + m_nPos;
-        const std::size_t nHave = m_nEnd - m_nPos;
-        if (const void* eol = std::memchr(p, '\n', nHave)) {
-            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(eol) - p);
-            line = std::string_view(p, n);
-            bWhole = true;
-            m_nPos += n + 1;
-            return true;
-        }
-        if (m_bEof) {
-            if (nHave == 0)
-                return false;
-            line = std::string_view(p, nHave);
-            bWhole = false;
-            m_nPos = m_nEnd;
-            return true;
-        }
-        if (nHave == m_buffer.size()) {
-            m_strError = LineError(m_nLine + 1, "not a Korvell recording: a line longer than " +
-                                                    std::to_string(BUFFER_BYTES) + " bytes");
-            return false;
-        }
-        std::memmove(m_buffer.data(), p, nHave);
-        m_nPos = 0;
-        m_nEnd = nHave;
-        const ssize_t n = ::read(m_fd, m_buffer.data() + m_nEnd, m_buffer.size() - m_nEnd);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            m_strError = "cannot read: " + std::string(std::strerror(errno));
-            return false;
-        }
-        if (n == 0)
-            m_bEof = true;
-        m_nEnd += static_cast<std::size_t>(n);
-    }
 }
 
 CsvReadResult ReadCsvRecording(const std::string& strPath, Recording& rec) {

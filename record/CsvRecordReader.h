@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LineReader.h"
 #include "Recording.h"
 
 struct CsvReadResult {
@@ -28,13 +29,22 @@ public:
     const std::string& Warning() const { return m_strWarning; }
 
 private:
+    Item Corrupt(const std::string& strWhat);
+
     RecordHeader m_header;
     bool m_bColumns = false;
     double m_dLast = 0;
     std::size_t m_nLine = 0;
+    long long m_nRows = 0;
     std::string m_strError;
     std::string m_strWarning;
 };
+
+// A row's time is corrupt when it cannot be told from its neighbours to the millisecond, or
+// when it lies more than a day after the row before: no sensor stalls that long, and no file
+// made of such a time would be of a size the data can account for.
+constexpr double LARGEST_RECORD_TIME_S = 8796093022208.0;  // 2^43: a millisecond's resolution
+constexpr double LONGEST_TIME_JUMP_S = 24 * 3600.0;
 
 // A recording read from its file a line at a time, in memory that does not grow with the file:
 // a day at the line rate is gigabytes. Rewind() reads it again from its first row.
@@ -60,17 +70,9 @@ private:
     static constexpr std::size_t BUFFER_BYTES = std::size_t{1} << 20;  // also the longest line
 
     CsvLineParser::Item ReadItem(RecordRow& row, RecordEvent& ev);
-    // The next line and whether it had its end; false at the end of the file or on an error.
-    bool NextLine(std::string_view& line, bool& bWhole);
     bool ReadHeader();
-    void Close();
 
-    int m_fd = -1;
-    std::vector<char> m_buffer;
-    std::size_t m_nPos = 0;
-    std::size_t m_nEnd = 0;
-    bool m_bEof = false;
-    std::size_t m_nLine = 0;
+    LineReader m_lines{BUFFER_BYTES};
     CsvLineParser m_parser;
     std::string m_strError;
 };

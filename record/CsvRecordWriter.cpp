@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PrivateFile.h"
+
 namespace {
 
 // A full disk shows as a short write or ENOSPC; anything but EINTR ends the file. nWritten:
@@ -75,7 +77,7 @@ bool CsvRecordWriter::Open(const std::string& strPath, const RecordHeader& heade
     m_strError.clear();
     m_nErrno = 0;
     m_nRows = m_nRowsWritten = m_nRowsPending = 0;
-    m_fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    m_fd = CreateFreshFile(strPath);
     if (m_fd < 0)
         return Fail("cannot create", errno);
     m_strBuffer = "# program " + header.strProgram + "\n# port " + header.strPort + "\n# start " +

@@ -14,8 +14,9 @@ public:
     CsvRecordWriter& operator=(const CsvRecordWriter&) = delete;
     ~CsvRecordWriter();
 
-    // Creates path (never overwrites: an existing file is an error) and writes the header and
-    // the column line. On failure returns false with the reason in Error().
+    // Creates path (never overwrites, never through a link: an existing name is an error),
+    // readable by its owner only, and writes the header and the column line. On failure
+    // returns false with the reason in Error().
     bool Open(const std::string& strPath, const RecordHeader& header);
     // Rows are buffered whole; Flush() writes them out.
     bool WriteRow(double dTime, std::uint16_t wPressure, std::uint16_t wSample);

@@ -1,8 +1,6 @@
 #include "EdfExport.h"
 
 #include <edflib.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +13,7 @@
 #include "BeatsCsv.h"
 #include "BeatsFileReader.h"
 #include "CsvRecordReader.h"
+#include "EdfFile.h"
 #include "EdfTimeAxis.h"
 
 namespace {
@@ -32,6 +31,20 @@ constexpr int RAW_TO_DIGITAL = 32768;
 // Annotation onsets and durations are in units of 100 microseconds.
 constexpr double ANNOTATION_UNITS_PER_SECOND = 10000.0;
 constexpr int MAX_ANNOTATION_SIGNALS = 64;
+// Annotations beside the events, the beats and the gaps: the rate when the header has no room
+// for it, and the padding of the last record.
+constexpr long long OTHER_ANNOTATIONS = 2;
+constexpr int LONGEST_RECORD_SECONDS = 60;
+// A pulse beats at most about 4 times a second (240 a minute); a beats file holding more than
+// that over the recording, and a few at its ends, is no beats file of this recording.
+constexpr double MOST_BEATS_PER_SECOND = 4;
+constexpr long MOST_BEATS_AT_ENDS = 4;
+// The fill of the gaps together is at most the time measured, or an hour when that is more: a
+// file is never much larger than its data.
+constexpr double LEAST_FILL_ALLOWED_S = 3600;
+// The hour is of a sensor's samples: its line carries at most 2,844 data replies a second
+// (256000 baud, 9 bytes a reply), whatever rate a damaged file's times make up.
+constexpr double MOST_SENSOR_RATE = 2844;
 // The recording field is 80 characters; EDFlib fills it with "Startdate 14-DEC-2026 X X
 // Korvell " before the text of our own.
 constexpr std::size_t RECORDING_FIELD_CHARS = 80;
@@ -54,6 +67,11 @@ struct Failure {
         strError = strReason = strWhat;
         return false;
     }
+    bool Set(const EdfFile& file) {
+        strError = file.Error();
+        strReason = file.Reason();
+        return false;
+    }
 };
 
 // "2026-12-14T09:45:12+01:00": the local date and time of the start (EDF has no zone).
@@ -64,106 +82,46 @@ bool ParseStart(const std::string& strStart, int (&v)[6]) {
 }
 
 long long Units(double dSeconds) {
-    return std::max(0LL, std::llround(dSeconds * ANNOTATION_UNITS_PER_SECOND));
+    // A beat's onset comes from a file of its own: held to the times a recording can have.
+    return std::llround(std::clamp(dSeconds, 0.0, LARGEST_RECORD_TIME_S) *
+                        ANNOTATION_UNITS_PER_SECOND);
 }
-
-// The EDF+ under a name of its own beside the final one until it is whole: a program killed
-// on the way leaves a ".part" file, never half an EDF+.
-class PartFile {
-public:
-    explicit PartFile(std::string strFinal) : m_strFinal(std::move(strFinal)) {}
-    ~PartFile() {
-        if (m_handle >= 0)
-            edfclose_file(m_handle);
-        if (!m_strPart.empty())
-            ::unlink(m_strPart.c_str());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    // Creates the part file (never one another conversion is writing) and opens it in EDFlib.
-    bool Create(Failure& failure) {
-        for (int n = 1; n < 1000; ++n) {
-            const std::string part =
-                m_strFinal + ".part" + (n == 1 ? std::string() : "-" + std::to_string(n));
-            const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            if (fd < 0)
-                return failure.Set("cannot create", m_strFinal, errno);
-            ::close(fd);
-            m_strPart = part;
-            m_handle = edfopen_file_writeonly(part.c_str(), EDFLIB_FILETYPE_EDFPLUS, SIGNAL_COUNT);
-            if (m_handle < 0)
-                return failure.Set("cannot create " + m_strFinal + " (EDFlib error " +
-                                   std::to_string(m_handle) + ")");
-            return true;
-        }
-        return failure.Set("cannot create", m_strFinal, EEXIST);
-    }
-    int Handle() const { return m_handle; }
-
-    // Opens path (with the extra open flags given) only to sync it. errno tells why not.
-    static bool Sync(const std::string& path, int nFlags) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | nFlags);
-        if (fd < 0)
-            return false;
-        const bool bSynced = ::fsync(fd) == 0;
-        const int nErrno = errno;
-        ::close(fd);
-        errno = nErrno;
-        return bSynced;
-    }
-
-    // Completes the file, syncs it, puts it in place and syncs the folder that holds it.
-    bool Commit(Failure& failure) {
-        const int handle = std::exchange(m_handle, -1);
-        errno = 0;
-        if (edfclose_file(handle) != 0)
-            return failure.Set("cannot complete", m_strFinal, errno != 0 ? errno : EIO);
-        if (!Sync(m_strPart, 0))
-            return failure.Set("cannot sync", m_strFinal, errno);
-        if (::rename(m_strPart.c_str(), m_strFinal.c_str()) != 0)
-            return failure.Set("cannot rename the finished file to", m_strFinal, errno);
-        m_strPart.clear();
-        const std::size_t slash = m_strFinal.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".")
-                                   : slash == 0               ? std::string("/")
-                                                              : m_strFinal.substr(0, slash);
-        if (!Sync(folder, O_DIRECTORY))
-            return failure.Set("cannot sync the folder of", m_strFinal, errno);
-        return true;
-    }
-
-private:
-    std::string m_strFinal;
-    std::string m_strPart;
-    int m_handle = -1;
-};
 
 // What the first pass finds: the time axis and how many annotations the file will carry.
 struct Survey {
     EdfTimeAxis axis;
     RecordHeader header;
+    long long nRows = 0;
+    double dFirst = 0;
+    double dLast = 0;
     long nEvents = 0;
     long nBeats = 0;
     long nFirstAccepted = -1;
+
+    long long Records() const {
+        return (axis.SampleCount() + axis.nSamplesPerRecord - 1) / axis.nSamplesPerRecord;
+    }
+    long long Annotations() const {
+        return nEvents + nBeats + static_cast<long long>(axis.fills.size()) + OTHER_ANNOTATIONS;
+    }
 };
 
-bool SurveyCsv(CsvRecordStream& csv, Survey& survey, Failure& failure) {
-    EdfTimeAxisBuilder builder;
+bool SurveyCsv(CsvRecordStream& csv, EdfTimeAxisBuilder& builder, Survey& survey,
+               Failure& failure) {
     RecordRow row{};
     RecordEvent ev;
     for (;;) {
         switch (csv.Next(row, ev)) {
             case CsvLineParser::ROW:
                 builder.AddRow(row.dTime);
+                if (survey.nRows++ == 0)
+                    survey.dFirst = row.dTime;
+                survey.dLast = row.dTime;
                 break;
             case CsvLineParser::EVENT:
                 ++survey.nEvents;
                 break;
             case CsvLineParser::END:
-                survey.axis = builder.Finish();
                 survey.header = csv.Header();
                 return true;
             default:
@@ -172,15 +130,68 @@ bool SurveyCsv(CsvRecordStream& csv, Survey& survey, Failure& failure) {
     }
 }
 
-// How many beats, and the first the analysis accepted (-1: none).
-void SurveyBeats(const std::string& strBeats, Survey& survey) {
+// How many beats, and the first the analysis accepted (-1: none); refused when there are more
+// than a pulse can have over the recording.
+bool SurveyBeats(const std::string& strBeats, Survey& survey, Failure& failure) {
     BeatsFileReader beats;
     BeatOnset beat{};
     if (!beats.Open(strBeats))
-        return;
+        return true;
     for (; beats.Next(beat); ++survey.nBeats)
         if (beat.bAccepted && survey.nFirstAccepted < 0)
             survey.nFirstAccepted = survey.nBeats;
+    const double dSpan = survey.dLast - survey.dFirst;
+    const long nMost = static_cast<long>(MOST_BEATS_PER_SECOND * dSpan) + MOST_BEATS_AT_ENDS;
+    if (survey.nBeats <= nMost)
+        return true;
+    return failure.Set(strBeats + ": " + std::to_string(survey.nBeats) + " beats in " +
+                       FormatDecimal(dSpan, 3) + " s, more than a pulse can have (at most " +
+                       std::to_string(nMost) + "), no EDF+ written");
+}
+
+// The time axis with records short enough that every annotation has its place: each record
+// holds one for each annotation signal, and there are at most 64 of those.
+bool ChooseAxis(EdfTimeAxisBuilder& builder, Survey& survey, Failure& failure) {
+    for (int nLongest = LONGEST_RECORD_SECONDS;;) {
+        survey.axis = builder.Finish(nLongest);
+        const EdfTimeAxis& axis = survey.axis;
+        if (axis.nRows < 2 || axis.nSamplesPerRecord <= 0)
+            return true;
+        const long long nRoom = survey.Records() * MAX_ANNOTATION_SIGNALS;
+        if (survey.Annotations() <= nRoom)
+            return true;
+        if (axis.nRecordSeconds <= 1)
+            return failure.Set(std::to_string(survey.Annotations()) +
+                               " events, beats and gaps to annotate, more than an EDF+ of " +
+                               std::to_string(survey.Records()) + " records holds (" +
+                               std::to_string(nRoom) + "), no EDF+ written");
+        const double dShorter =
+            axis.nRecordSeconds * static_cast<double>(nRoom) / static_cast<double>(survey.Annotations());
+        nLongest = std::clamp(static_cast<int>(dShorter), 1, axis.nRecordSeconds - 1);
+    }
+}
+
+// The fill of all gaps together stays within what the data can account for; refused at the
+// row after the gap that would take it further.
+bool CheckFill(const Survey& survey, Failure& failure) {
+    const EdfTimeAxis& axis = survey.axis;
+    const double dMeasured = static_cast<double>(axis.nRows) / axis.dRate;
+    const double dAllowed =
+        std::max(dMeasured * axis.EdfRate(),
+                 LEAST_FILL_ALLOWED_S * std::min(axis.EdfRate(), MOST_SENSOR_RATE));
+    long long nFilled = 0;
+    for (const EdfGapFill& fill : axis.fills) {
+        nFilled += fill.nSamples;
+        const double dFilled = static_cast<double>(nFilled) / axis.EdfRate();
+        if (static_cast<double>(nFilled) > dAllowed)
+            return failure.Set(
+                "row " + std::to_string(fill.nRow + 1) + ": a gap of " +
+                FormatDecimal(static_cast<double>(fill.nSamples) / axis.EdfRate(), 3) +
+                " s takes the EDF+'s fill to " + FormatDecimal(dFilled, 3) +
+                " s, more than the " + FormatDecimal(dMeasured, 3) +
+                " s measured or an hour, no EDF+ written");
+    }
+    return true;
 }
 
 bool SetUp(int handle, const Survey& survey, const std::string& strRecording,
@@ -212,11 +223,9 @@ bool SetUp(int handle, const Survey& survey, const std::string& strRecording,
     edf_set_equipment(handle, EQUIPMENT);
     if (!strRecording.empty())
         edf_set_recording_additional(handle, strRecording.c_str());
-    const long long nRecords =
-        (axis.SampleCount() + axis.nSamplesPerRecord - 1) / axis.nSamplesPerRecord;
+    const long long nRecords = survey.Records();
     // Each record carries as many annotations as there are annotation signals.
-    const long long nAnnotations =
-        survey.nEvents + survey.nBeats + static_cast<long long>(axis.fills.size()) + 2;
+    const long long nAnnotations = survey.Annotations();
     const int nAnnotSignals = static_cast<int>(
         std::clamp<long long>((nAnnotations + nRecords - 1) / nRecords, 1, MAX_ANNOTATION_SIGNALS));
     return edf_set_number_of_annotation_signals(handle, nAnnotSignals) == 0;
@@ -335,11 +344,13 @@ std::string RateText(double dRate) {
 // Biosig, and the viewers built on it, take a text for one they met before when it begins
 // that one: a "beat" after a "beat?" would read as "beat?". The first accepted beat is stored
 // first, wherever it lies; readers place annotations by their onsets, not by their order.
+// At most nMost: the file has room for the beats the survey counted, no more.
 long AnnotateBeats(EdfWriter& writer, const EdfTimeAxis& axis, const std::string& strBeats,
-                   long nFirstAccepted, std::vector<std::string>& warnings) {
+                   long nFirstAccepted, long nMost, std::vector<std::string>& warnings) {
     long n = 0;
     const auto annotate = [&](const BeatOnset& beat) {
-        writer.Annotate(axis.EdfTime(beat.dOnset), -1, beat.bAccepted ? "beat" : "beat?");
+        writer.Annotate(axis.EdfTime(beat.dOnset), -1,
+                        beat.bAccepted ? "beat" : beat.bPremature ? "premature" : "beat?");
         ++n;
     };
     BeatOnset beat{};
@@ -354,11 +365,13 @@ long AnnotateBeats(EdfWriter& writer, const EdfTimeAxis& axis, const std::string
     }
     BeatsFileReader beats;
     if (beats.Open(strBeats))
-        for (long i = 0; beats.Next(beat); ++i)
+        for (long i = 0; n < nMost && beats.Next(beat); ++i)
             if (nFirstAccepted <= 0 || i != nFirstAccepted)
                 annotate(beat);
     if (!beats.Error().empty())
         warnings.push_back(beats.Error());
+    if (!beats.Warning().empty())
+        warnings.push_back(beats.Warning());
     return n;
 }
 
@@ -366,27 +379,32 @@ bool Convert(const std::string& strCsv, const std::string& strEdf, EdfExportResu
              Failure& failure) {
     CsvRecordStream csv;
     Survey survey;
+    EdfTimeAxisBuilder builder;
     if (!csv.Open(strCsv))
         return failure.Set(csv.Error());
-    if (!SurveyCsv(csv, survey, failure))
+    if (!SurveyCsv(csv, builder, survey, failure))
         return false;
     if (!csv.Warning().empty())
         result.warnings.push_back(csv.Warning());
+    const std::string strBeats = BeatsPathFor(strCsv);
+    if (survey.nRows >= 2 &&
+        (!SurveyBeats(strBeats, survey, failure) || !ChooseAxis(builder, survey, failure)))
+        return false;
     const EdfTimeAxis& axis = survey.axis;
-    result.nRows = axis.nRows;
+    result.nRows = survey.nRows;
     if (axis.nRows < 2 || axis.nSamplesPerRecord <= 0) {
         result.bNoData = true;
         return failure.Set(axis.nRows < 2 ? "fewer than two measurements, no EDF+ written"
                                           : "the measurements span no time, no EDF+ written");
     }
-    const std::string strBeats = BeatsPathFor(strCsv);
-    SurveyBeats(strBeats, survey);
+    if (!CheckFill(survey, failure))
+        return false;
 
     const std::string rate = RateText(axis.dRate);
     const bool bRateFits = RECORDING_FIELD_TAKEN + rate.size() <= RECORDING_FIELD_CHARS;
-    PartFile file(strEdf);
-    if (!file.Create(failure))
-        return false;
+    EdfFile file;
+    if (!file.Create(strEdf, {strCsv, strBeats}, SIGNAL_COUNT))
+        return failure.Set(file);
     if (!SetUp(file.Handle(), survey, bRateFits ? rate : std::string(), result.warnings))
         return failure.Set("cannot set up the EDF+ header of " + strEdf);
     EdfWriter writer(file.Handle(), axis, strEdf);
@@ -396,9 +414,10 @@ bool Convert(const std::string& strCsv, const std::string& strEdf, EdfExportResu
         return failure.Set(csv.Error());
     if (!writer.WriteCsv(csv, failure))
         return false;
-    result.nBeats = AnnotateBeats(writer, axis, strBeats, survey.nFirstAccepted, result.warnings);
-    if (!file.Commit(failure))
-        return false;
+    result.nBeats = AnnotateBeats(writer, axis, strBeats, survey.nFirstAccepted, survey.nBeats,
+                                  result.warnings);
+    if (!file.Commit())
+        return failure.Set(file);
     result.bOk = true;
     result.dRate = axis.dRate;
     result.dEdfRate = axis.EdfRate();

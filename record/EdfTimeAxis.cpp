@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -32,12 +33,13 @@ constexpr std::size_t JUDGE_ROWS = 4096;
 // CSV's own resolution) of its time, or differs from the measured rate by no more than the
 // measurement can tell; the closest when none does. dUncertainty: of the measured rate,
 // relative.
-void ChooseRecord(EdfTimeAxis& axis, double dFlowSeconds, double dUncertainty) {
+void ChooseRecord(EdfTimeAxis& axis, double dFlowSeconds, double dUncertainty,
+                  int nLongestSeconds) {
     const double dRate = axis.dRate;
     const double dTolerance =
         std::max({0.5 / dRate, CSV_TIME_RESOLUTION_S, dFlowSeconds * dUncertainty});
     double dBest = std::numeric_limits<double>::infinity();
-    for (int nSeconds = 1; nSeconds <= MAX_RECORD_SECONDS; ++nSeconds) {
+    for (int nSeconds = 1; nSeconds <= std::min(MAX_RECORD_SECONDS, nLongestSeconds); ++nSeconds) {
         const long nSamples = std::max(1L, std::lround(dRate * nSeconds));
         if (nSamples > MAX_SAMPLES_PER_RECORD)
             break;
@@ -223,7 +225,7 @@ double EdfTimeAxisBuilder::WeightedPeriod(const std::vector<Stretch>& stretches,
     return dWeights > 0 ? dWeighted / dWeights : 0;
 }
 
-EdfTimeAxis EdfTimeAxisBuilder::Finish() {
+EdfTimeAxis EdfTimeAxisBuilder::Finish(int nLongestRecordSeconds) {
     for (const auto& [nRow, dTime] : m_waiting) Settle(nRow, dTime);
     m_waiting.clear();
     EdfTimeAxis axis;
@@ -251,7 +253,8 @@ EdfTimeAxis EdfTimeAxisBuilder::Finish() {
     const std::vector<double> offsets = Offsets(stretches, dPeriod);
     axis.dOrigin = m_dFirst + offsets.front();
     const double dLostAll = std::round((offsets.back() - offsets.front()) / dPeriod);
-    ChooseRecord(axis, (static_cast<double>(m_nRows - 1) + dLostAll) * dPeriod, dUncertainty);
+    ChooseRecord(axis, (static_cast<double>(m_nRows - 1) + dLostAll) * dPeriod, dUncertainty,
+                 nLongestRecordSeconds);
     // Rounded as a running sum, so that the roundings of many gaps do not add up.
     const double dScale = axis.EdfRate() / axis.dRate;
     long long nFilled = 0;
@@ -269,6 +272,16 @@ std::string FormatDecimal(double dValue, int nDecimals) {
     // Integer arithmetic: the text is the same whatever decimal point the user's locale has.
     long long nScale = 1;
     for (int i = 0; i < nDecimals; ++i) nScale *= 10;
+    // Beyond what the integer holds the decimals are whole zeros of a double's resolution: the
+    // whole part alone, any finite value of it.
+    constexpr double LARGEST_SCALED = 4.6e18;
+    if (!(std::fabs(dValue) * static_cast<double>(nScale) < LARGEST_SCALED)) {
+        if (!std::isfinite(dValue))
+            return dValue != dValue ? "nan" : dValue < 0 ? "-inf" : "inf";
+        char whole[400] = {};
+        std::snprintf(whole, sizeof whole, "%.0f", std::round(dValue));
+        return whole;
+    }
     const long long n = std::llround(std::fabs(dValue) * static_cast<double>(nScale));
     std::string text = (dValue < 0 && n != 0 ? "-" : "") + std::to_string(n / nScale);
     std::string frac = std::to_string(n % nScale);

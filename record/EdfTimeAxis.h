@@ -63,7 +63,9 @@ private:
 class EdfTimeAxisBuilder {
 public:
     void AddRow(double dTime);
-    EdfTimeAxis Finish();
+    // May be called again, with a shorter longest record: a record holds at most 64
+    // annotations, so a file of many needs more, shorter records.
+    EdfTimeAxis Finish(int nLongestRecordSeconds = 60);
 
 private:
     long long LocateJump(long long nIndex) const;

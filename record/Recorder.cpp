@@ -13,9 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "BeatsCsv.h"
 #include "BeatsCsvWriter.h"
@@ -24,6 +22,7 @@
 #include "EdfTimeAxis.h"
 #include "KorvellVersion.h"
 #include "StartTime.h"
+#include "PrivateFile.h"
 
 namespace {
 
@@ -47,6 +46,10 @@ QString ReasonOf(const std::string& strError) {
         (colon == std::string::npos ? strError : strError.substr(colon + 2)).c_str());
 }
 
+bool IsTaken(const QString& strPath) {
+    const QFileInfo info(strPath);
+    return info.exists() || info.isSymLink();
+}
 
 }  // namespace
 
@@ -121,11 +124,9 @@ void Recorder::SetEnabled(bool bEnabled) {
 }
 
 bool Recorder::CreateCsv(const QString& strFolder, const RecordHeader& header) {
-    std::error_code ec;
-    std::filesystem::create_directories(QFile::encodeName(strFolder).toStdString(), ec);
-    if (ec) {
-        Fail(tr("无法创建记录文件夹（%1）：%2")
-                 .arg(strFolder, QString::fromLocal8Bit(ec.message().c_str())));
+    // Recordings are health data: the folders Korvell makes for them are its user's alone.
+    if (!MakePrivateFolders(QFile::encodeName(QDir::cleanPath(strFolder)).toStdString())) {
+        Fail(tr("无法创建记录文件夹（%1）：%2").arg(strFolder, SystemText(errno)));
         return false;
     }
     const QDir dir(strFolder);
@@ -134,9 +135,10 @@ bool Recorder::CreateCsv(const QString& strFolder, const RecordHeader& header) {
     for (int n = 1; n <= MAX_NAME_SUFFIX; ++n) {
         const QString base = dir.filePath(n == 1 ? stem : stem + QStringLiteral("-%1").arg(n));
         m_strCsvPath = base + QStringLiteral(".csv");
-        // An EDF+ or a beats file of that name belongs to another recording, made elsewhere.
-        if (QFileInfo::exists(base + QStringLiteral(".edf")) ||
-            QFileInfo::exists(QFile::decodeName(
+        // An EDF+ or a beats file of that name belongs to another recording, made elsewhere;
+        // so does a link there, even one to nothing, which the beats file is never made through.
+        if (IsTaken(base + QStringLiteral(".edf")) ||
+            IsTaken(QFile::decodeName(
                 BeatsPathFor(QFile::encodeName(m_strCsvPath).toStdString()).c_str())))
             continue;
         if (m_writer.Open(QFile::encodeName(m_strCsvPath).toStdString(), header))

@@ -1,11 +1,12 @@
 #include "PulseReport.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "ReportCharts.h"
 #include "ReportFigures.h"
@@ -13,6 +14,7 @@
 #include "ReportStrip.h"
 #include "ReportTables.h"
 #include "ReportText.h"
+#include "WholeFileWriter.h"
 
 namespace {
 
@@ -35,9 +37,11 @@ int FlaggedIn(const ReportInput& input, const StripSpan& span) {
 void PaintFirstPage(PageCanvas& canvas, const ReportInput& input, const ReportFigures& figures,
                     const StripSpan& strip) {
     PaintStrip(canvas, input, strip, ReportLayout::STRIP,
-               PulseReportText::tr("脉搏波形：%1 起的 %2 秒（标记脉搏最少的一段）")
-                   .arg(StripStart(input, strip))
-                   .arg(STRIP_SECONDS));
+               strip.nCount > 0
+                   ? PulseReportText::tr("脉搏波形：%1 起的 %2 秒（标记脉搏最少的一段）")
+                         .arg(StripStart(input, strip))
+                         .arg(STRIP_SECONDS)
+                   : PulseReportText::tr("脉搏波形"));
     PaintAverageBeat(canvas, input, figures, ReportLayout::AVERAGE);
     PaintRhythm(canvas, input, figures, ReportLayout::RHYTHM);
     PaintParamTable(canvas, figures, ReportLayout::TABLE);
@@ -77,10 +81,17 @@ bool WritePulseReport(const ReportInput& input, const QString& pdfPath, QString*
     const std::vector<StripSpan> further = FlaggedStrips(input, strip);
     const int nPages = PageCount(further.size());
 
-    QSaveFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return Fail(pError, file.errorString());
-    QPdfWriter writer(&file);
+    // The name is looked at before anything is painted: a device, a FIFO or the recording
+    // itself there is refused. The PDF goes to the disk whole, only once it is complete.
+    WholeFileWriter file;
+    std::vector<std::string> inputs;
+    if (!input.strSource.isEmpty())
+        inputs.push_back(QFile::encodeName(input.strSource).toStdString());
+    if (!file.Open(QFile::encodeName(pdfPath).toStdString(), inputs))
+        return Fail(pError, QString::fromLocal8Bit(file.Reason().c_str()));
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(REPORT_RESOLUTION);
@@ -90,10 +101,8 @@ bool WritePulseReport(const ReportInput& input, const QString& pdfPath, QString*
                          ? QString()
                          : QStringLiteral(" – ") + QFileInfo(input.strSource).fileName()));
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        file.cancelWriting();
+    if (!painter.begin(&writer))
         return Fail(pError, PulseReportText::tr("无法生成 PDF"));
-    }
     PageCanvas canvas(painter, REPORT_RESOLUTION / MM_PER_INCH);
     for (int nPage = 1; nPage <= nPages; ++nPage) {
         if (nPage > 1)
@@ -116,7 +125,8 @@ bool WritePulseReport(const ReportInput& input, const QString& pdfPath, QString*
         PaintFooter(canvas, input, nPage, nPages);
     }
     painter.end();
-    if (!file.commit())
-        return Fail(pError, file.errorString());
+    if (!file.Write(pdf.data().constData(), static_cast<std::size_t>(pdf.data().size())) ||
+        !file.Commit())
+        return Fail(pError, QString::fromLocal8Bit(file.Reason().c_str()));
     return true;
 }

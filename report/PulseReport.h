@@ -11,7 +11,9 @@
 constexpr int REPORT_RESOLUTION = 1200;
 
 // Writes the report to pdfPath through a temporary file renamed when complete, so a failure
-// never leaves a partial PDF. False with the reason in *pError (may be null).
+// never leaves a partial PDF and leaves what stood there before; a directory, a FIFO, a device
+// or the recording itself (input.strSource) there is refused. False with the reason in *pError
+// (may be null).
 bool WritePulseReport(const ReportInput& input, const QString& pdfPath, QString* pError);
 
 // 1 + the further pages the flagged stretches need.

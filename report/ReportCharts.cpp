@@ -1,9 +1,12 @@
 #include "ReportCharts.h"
 
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "BeatMarks.h"
+#include "PulseWords.h"
 #include "ReportText.h"
 
 namespace {
@@ -11,6 +14,7 @@ namespace {
 constexpr QColor CURVE_COLOR{20, 30, 130};
 constexpr QColor MARK_COLOR{200, 60, 0};
 constexpr QColor NOTE_COLOR{90, 90, 90};
+constexpr QColor BAND_COLOR{205, 212, 240};
 constexpr double BODY_POINTS = 8;
 constexpr double LABEL_POINTS = 6.5;
 // A rate plot's line breaks where no accepted beat came for this long.
@@ -28,29 +32,7 @@ void Note(PageCanvas& canvas, const QRectF& areaMm, const QString& text) {
     canvas.Text(areaMm, text, BODY_POINTS, Qt::AlignCenter | Qt::TextWordWrap, false, NOTE_COLOR);
 }
 
-double ValueAt(const std::vector<double>& values, double dIndex) {
-    const double x = std::clamp(dIndex, 0.0, double(values.size() - 1));
-    const auto k = static_cast<std::size_t>(x);
-    if (k + 1 >= values.size())
-        return values[k];
-    return values[k] + (x - double(k)) * (values[k + 1] - values[k]);
-}
-
-// Where the averaged beat crosses dLevel going out from its peak, left and right, in samples.
-std::optional<std::pair<double, double>> Crossings(const std::vector<double>& v, double dPeak,
-                                                   double dLevel) {
-    auto k = static_cast<std::size_t>(std::lround(dPeak));
-    std::size_t l = k, r = k;
-    while (l > 0 && v[l - 1] >= dLevel) --l;
-    while (r + 1 < v.size() && v[r + 1] >= dLevel) ++r;
-    if (l == 0 || r + 1 >= v.size())
-        return std::nullopt;
-    const double dLeft = double(l) - (v[l] - dLevel) / (v[l] - v[l - 1]);
-    const double dRight = double(r) + (v[r] - dLevel) / (v[r] - v[r + 1]);
-    return std::make_pair(dLeft, dRight);
-}
-
-// A labelled span below the baseline: from x0 to x1 at height y, in data units.
+// A labelled span: from x0 to x1 at height y, in data units.
 void Span(PageCanvas& canvas, const PlotMap& map, double x0, double x1, double y,
           const QString& label) {
     const QPointF a = map.PointMm(x0, y), b = map.PointMm(x1, y);
@@ -72,32 +54,17 @@ void MarkHeight(PageCanvas& canvas, const PlotMap& map, double x, double y, cons
                 false, MARK_COLOR);
 }
 
-void PaintFiducials(PageCanvas& canvas, const PlotMap& map, const AverageBeat& avg) {
-    const double dRate = avg.dSampleRate;
-    const double dEnd = double(avg.values.size() - 1) / dRate;
-    const double h1 = avg.points.dPeak ? ValueAt(avg.values, *avg.points.dPeak) : 0;
-    const std::pair<const std::optional<double>&, const char*> heights[] = {
-        {avg.points.dPeak, "h1"},
-        {avg.points.dTidal, "h3"},
-        {avg.points.dNotch, "h4"},
-        {avg.points.dDicrotic, "h5"}};
-    for (const auto& [point, label] : heights)
-        if (point)
-            MarkHeight(canvas, map, *point / dRate, ValueAt(avg.values, *point),
-                       QString::fromLatin1(label));
-    // The times go under the lowest point of the beat, which may lie below its baseline.
-    const double dUnder = std::min(0.0, *std::min_element(avg.values.begin(), avg.values.end()));
-    if (avg.points.dPeak)
-        Span(canvas, map, 0, *avg.points.dPeak / dRate, dUnder - 0.10 * h1, QStringLiteral("t1"));
-    if (avg.points.dNotch) {
-        const double y = dUnder - 0.22 * h1;
-        Span(canvas, map, 0, *avg.points.dNotch / dRate, y, QStringLiteral("t4"));
-        Span(canvas, map, *avg.points.dNotch / dRate, dEnd, y, QStringLiteral("t5"));
-    }
-    if (avg.points.dPeak && avg.params[PARAM_W]) {
-        const double dLevel = W_FRACTION * h1;
-        if (const auto c = Crossings(avg.values, *avg.points.dPeak, dLevel))
-            Span(canvas, map, c->first / dRate, c->second / dRate, dLevel, QStringLiteral("w"));
+void PaintMarks(PageCanvas& canvas, const PlotMap& map, const BeatMarks& marks) {
+    for (const HeightMark& height : marks.heights)
+        MarkHeight(canvas, map, height.dTime, height.dValue, QString::fromLatin1(height.pszLabel));
+    for (const SpanMark& span : marks.spans)
+        Span(canvas, map, span.dFrom, span.dTo, span.dLevel, QString::fromLatin1(span.pszLabel));
+    if (marks.noNotchAt) {
+        const QPointF at = map.PointMm(marks.noNotchAt->first, marks.noNotchAt->second);
+        // Above and to the right of the decline, which falls away beneath it.
+        const double dLeft = std::min(at.x() + 0.8, map.frameMm.right() - 18);
+        canvas.Text(QRectF(dLeft, at.y() - 3.6, 18, 3), NoNotchText(), LABEL_POINTS,
+                    Qt::AlignLeft | Qt::AlignVCenter, false, MARK_COLOR);
     }
 }
 
@@ -105,13 +72,17 @@ void PaintFiducials(PageCanvas& canvas, const PlotMap& map, const AverageBeat& a
 
 void PaintAverageBeat(PageCanvas& canvas, const ReportInput& input, const ReportFigures& figures,
                       const QRectF& areaMm) {
+    const std::optional<BeatMarks> marks =
+        input.average && figures.HasAverages() ? MarkBeat(*input.average) : std::nullopt;
     const QRectF body = canvas.Section(
         areaMm,
-        input.average && figures.HasAverages()
-            ? PulseReportText::tr("平均脉搏波（最近 %1 次有效脉搏）").arg(input.average->nBeats)
-            : PulseReportText::tr("平均脉搏波"));
-    if (!figures.HasAverages() || !input.average || input.average->values.size() < 2 ||
-        input.average->dSampleRate <= 0) {
+        marks ? PulseReportText::tr("平均脉搏波（最近 %1 次有效脉搏）").arg(input.average->nBeats)
+              : PulseReportText::tr("平均脉搏波"));
+    if (!figures.HasPulse()) {
+        Note(canvas, body, NoPulseText());
+        return;
+    }
+    if (!marks) {
         Note(canvas, body,
              PulseReportText::tr("有效脉搏不足 %1 次（%2 次），不给出平均脉搏波和参数。")
                  .arg(REPORT_LEAST_BEATS)
@@ -119,14 +90,13 @@ void PaintAverageBeat(PageCanvas& canvas, const ReportInput& input, const Report
         return;
     }
     const AverageBeat& avg = *input.average;
-    const auto [lo, hi] = std::minmax_element(avg.values.begin(), avg.values.end());
-    const double dTop = std::max(*hi, 1.0);
+    const double dTop = std::max(*std::max_element(avg.values.begin(), avg.values.end()), 1.0);
     PlotMap map;
     map.frameMm = body.adjusted(12, 1, -4, -5);
     map.dX0 = 0;
-    map.dX1 = double(avg.values.size() - 1) / avg.dSampleRate;
-    map.dY0 = std::min(*lo, 0.0) - 0.3 * dTop;
-    map.dY1 = 1.12 * dTop;
+    map.dX1 = marks->dEnd;
+    map.dY0 = marks->dLow;
+    map.dY1 = marks->dHigh;
     const double dYStep = NiceStep(dTop, 4);
     DrawGrid(canvas, map, 0.1, dYStep, LightGrid());
     DrawFrame(canvas, map);
@@ -137,7 +107,7 @@ void PaintAverageBeat(PageCanvas& canvas, const ReportInput& input, const Report
     for (std::size_t i = 0; i < avg.values.size(); ++i)
         curve.emplace_back(double(i) / avg.dSampleRate, avg.values[i]);
     DrawCurve(canvas, map, curve, CURVE_COLOR, 0.35);
-    PaintFiducials(canvas, map, avg);
+    PaintMarks(canvas, map, *marks);
     canvas.Text(QRectF(map.frameMm.right() + 0.5, map.frameMm.bottom() + 0.5, 4, 3.5),
                 QStringLiteral("s"), LABEL_POINTS, Qt::AlignLeft | Qt::AlignTop);
 }
@@ -146,6 +116,13 @@ void PaintRhythm(PageCanvas& canvas, const ReportInput& input, const ReportFigur
                  const QRectF& areaMm) {
     const QRectF body = canvas.Section(areaMm, PulseReportText::tr("脉率与节律"));
     const RhythmSummary& r = figures.rhythm;
+    if (!r.HasPulse()) {
+        // No rate, no share and no plot: nothing in them would be the pulse's.
+        Note(canvas, body,
+             NoPulseText() + QLatin1Char('\n') +
+                 PulseReportText::tr("脉搏 %1 次，均未接受").arg(figures.nBeats));
+        return;
+    }
     const auto ms = [](const std::optional<double>& s) {
         return s ? std::optional<double>(*s * 1000) : std::nullopt;
     };
@@ -155,12 +132,13 @@ void PaintRhythm(PageCanvas& canvas, const ReportInput& input, const ReportFigur
                  FormatValue(figures.dRateHigh, 1)),
         PulseReportText::tr("SDNN %1 ms，RMSSD %2 ms")
             .arg(FormatValue(ms(r.dSdnn), 1), FormatValue(ms(r.dRmssd), 1)),
-        PulseReportText::tr("节律不齐 %1 %（%2 / %3 次）")
+        // Each event once, a premature beat and its pause together, as the analysis counts.
+        PulseReportText::tr("节律不齐 %1 %（%2 次）")
             .arg(FormatValue(
                 r.dIrregularShare ? std::optional<double>(*r.dIrregularShare * 100) : std::nullopt,
                 1))
-            .arg(r.nIrregular)
-            .arg(r.nAll)};
+            .arg(r.nIrregular),
+        RhythmEventsText(r)};
     double y = body.top();
     for (const QString& line : lines) {
         canvas.Text(QRectF(body.left(), y, body.width(), 4.2), line, BODY_POINTS);
@@ -193,16 +171,17 @@ void PaintRhythm(PageCanvas& canvas, const ReportInput& input, const ReportFigur
 void PaintPressure(PageCanvas& canvas, const ReportFigures& figures, const QRectF& areaMm) {
     const QRectF body = canvas.Section(areaMm, PulseReportText::tr("压力与脉搏幅度"));
     const PressureCurve& curve = figures.pressure;
-    if (!curve.bSwept || !curve.dBestPressure) {
-        Note(canvas, body, PulseReportText::tr("压力变化不足"));
+    if (!figures.HasPulse() || curve.nBeats == 0) {
+        Note(canvas, body, NoPulseText());
         return;
     }
-    std::vector<QPointF> points;
-    double dTop = 1;
-    for (const PressurePoint& point : curve.points) {
-        points.emplace_back(point.dPressure, point.dH1);
-        dTop = std::max(dTop, point.dHigh);
+    // A steady pressure has no curve and no best pressure: only what to do about it.
+    if (!curve.bSwept || curve.points.empty()) {
+        Note(canvas, body, SweepHintText(curve));
+        return;
     }
+    double dTop = 1;
+    for (const PressurePoint& point : curve.points) dTop = std::max(dTop, point.dHigh);
     PlotMap map;
     map.frameMm = body.adjusted(12, 4.5, -2, -9);
     map.dX0 = curve.dLow;
@@ -214,19 +193,35 @@ void PaintPressure(PageCanvas& canvas, const ReportFigures& figures, const QRect
     DrawFrame(canvas, map);
     DrawXLabels(canvas, map, dXStep, [](double x) { return QString::number(x, 'f', 0); });
     DrawYLabels(canvas, map, dYStep, [](double y) { return QString::number(y, 'f', 0); });
-    DrawCurve(canvas, map, points, CURVE_COLOR, 0.3);
+    // The spread: along the low side of the points and back along the high side.
+    QPainterPath band;
+    std::vector<QPointF> points;
+    for (const PressurePoint& point : curve.points) {
+        const QPointF at = canvas.Mm(map.PointMm(point.dPressure, point.dLow));
+        band.isEmpty() ? band.moveTo(at) : band.lineTo(at);
+        points.emplace_back(point.dPressure, point.dH1);
+    }
+    for (auto it = curve.points.rbegin(); it != curve.points.rend(); ++it)
+        band.lineTo(canvas.Mm(map.PointMm(it->dPressure, it->dHigh)));
+    band.closeSubpath();
     QPainter& p = canvas.Painter();
+    p.save();
+    p.setClipRect(canvas.Mm(map.frameMm));
     p.setPen(Qt::NoPen);
-    p.setBrush(CURVE_COLOR);
-    for (const QPointF& pt : points)
-        p.drawEllipse(canvas.Mm(map.PointMm(pt.x(), pt.y())), canvas.Mm(0.6), canvas.Mm(0.6));
-    const double x = map.XMm(*curve.dBestPressure);
-    canvas.Line({x, map.frameMm.top()}, {x, map.frameMm.bottom()}, MARK_COLOR, 0.25, Qt::DashLine);
-    canvas.Text(QRectF(body.left(), body.top(), body.width(), 4),
-                PulseReportText::tr("最佳压力 %1")
-                    .arg(QString::number(*curve.dBestPressure, 'f', 0)),
-                BODY_POINTS, Qt::AlignLeft | Qt::AlignVCenter, false, MARK_COLOR);
+    p.setBrush(BAND_COLOR);
+    p.drawPath(band);
+    p.restore();
+    DrawCurve(canvas, map, points, CURVE_COLOR, 0.3);
+    if (curve.dBestPressure) {
+        const double x = map.XMm(*curve.dBestPressure);
+        canvas.Line({x, map.frameMm.top()}, {x, map.frameMm.bottom()}, MARK_COLOR, 0.25,
+                    Qt::DashLine);
+        canvas.Text(
+            QRectF(body.left(), body.top(), body.width(), 4),
+            PulseReportText::tr("最佳压力 %1").arg(QString::number(*curve.dBestPressure, 'f', 0)),
+            BODY_POINTS, Qt::AlignLeft | Qt::AlignVCenter, false, MARK_COLOR);
+    }
     canvas.Text(QRectF(map.frameMm.left(), map.frameMm.bottom() + 4, map.frameMm.width(), 3.5),
-                PulseReportText::tr("压力（原始值）；纵轴：h1 中位数"), LABEL_POINTS,
+                PulseReportText::tr("压力（原始值）；纵轴：h1，带状为其分布"), LABEL_POINTS,
                 Qt::AlignHCenter | Qt::AlignTop, false, NOTE_COLOR);
 }

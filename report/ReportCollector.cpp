@@ -36,6 +36,8 @@ RecordingReport ReportOfRecording(const std::string& strCsv, const PulseConfig& 
         AnalyseRecording(strCsv, analyzer, [&](const RecordRow& row, const PulseEvents& events) {
             collector.Add(row.dTime, row.wSample, events);
         });
+    if (const PulseEvents last = analyzer.Finish(); last.beat)
+        collector.AddBeat(*last.beat);
     report.bCanReport = report.analysis.bOk && collector.CanReport();
     report.input = collector.Build(analyzer);
     report.input.strStart = QString::fromStdString(report.analysis.header.strStart);

@@ -15,6 +15,8 @@
 class ReportCollector {
 public:
     void Add(double dArrival, std::uint16_t wSample, const PulseEvents& events);
+    // A beat the analysis gave with no measurement: the one it held when the data ended.
+    void AddBeat(const PulseBeat& beat) { m_beats.push_back(beat); }
     // The observation so far, with the analysis's clock and average beat; the caller fills in
     // the source, start, port and program.
     ReportInput Build(const PulseAnalyzer& analyzer) const;

@@ -48,6 +48,7 @@ ReportFigures ComputeFigures(const ReportInput& input) {
         if (!b.IsAccepted())
             continue;
         ++f.nAccepted;
+        f.nNoNotch += b.bNoNotch;
         if (b.dRate) {
             f.dRateLow = std::min(f.dRateLow.value_or(*b.dRate), *b.dRate);
             f.dRateHigh = std::max(f.dRateHigh.value_or(*b.dRate), *b.dRate);
@@ -69,6 +70,8 @@ StripSpan ChooseStrip(const ReportInput& input) {
     std::vector<double> flagged, accepted;
     for (const PulseBeat& b : input.beats)
         (b.IsAccepted() ? accepted : flagged).push_back(b.dOnsetSample);
+    if (accepted.empty())
+        return StripSpan{};
     const auto countIn = [](const std::vector<double>& onsets, std::int64_t nFirst,
                             std::int64_t nCount) {
         const auto from = std::lower_bound(onsets.begin(), onsets.end(), double(nFirst));

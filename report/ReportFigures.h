@@ -24,7 +24,9 @@ struct ReportFigures {
     long nBeats = 0;
     long nAccepted = 0;
     std::array<long, ALL_FLAGS.size()> flagged{};  // beats with each flag, as ALL_FLAGS
+    long nNoNotch = 0;                             // accepted beats whose decline has no notch
     bool HasAverages() const { return nAccepted >= REPORT_LEAST_BEATS; }
+    bool HasPulse() const { return rhythm.HasPulse(); }
 };
 
 ReportFigures ComputeFigures(const ReportInput& input);
@@ -37,7 +39,7 @@ struct StripSpan {
 };
 
 // The STRIP_SECONDS with the fewest flagged beats; among equals the most accepted, then the
-// earliest.
+// earliest. None (nCount 0) when no beat was accepted: no stretch shows the pulse.
 StripSpan ChooseStrip(const ReportInput& input);
 // Stretches that show every flagged beat outside shown, in order, each starting a second
 // before the first flagged beat it holds.

@@ -1,9 +1,9 @@
 #include "ReportStrip.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
+#include "PulseWords.h"
 #include "ReportLayout.h"
 #include "ReportText.h"
 
@@ -24,14 +24,6 @@ double SampleAt(const ReportInput& input, double dIndex) {
     if (k + 1 >= input.samples.size())
         return input.samples[k];
     return input.samples[k] + (x - double(k)) * (double(input.samples[k + 1]) - input.samples[k]);
-}
-
-QString FlagReasons(unsigned nFlags) {
-    QStringList reasons;
-    for (BeatFlag flag : ALL_FLAGS)
-        if (nFlags & flag)
-            reasons << FlagReason(flag);
-    return reasons.join(QStringLiteral(", "));
 }
 
 void PaintOnsets(PageCanvas& canvas, const ReportInput& input, const StripSpan& span,
@@ -55,7 +47,7 @@ void PaintOnsets(PageCanvas& canvas, const ReportInput& input, const StripSpan& 
         const bool bLeft = x + FLAG_TEXT_MM > map.frameMm.right();
         canvas.Text(QRectF(bLeft ? x - 0.6 - FLAG_TEXT_MM : x + 0.6, dBottom - TICK_MM - 3.2,
                            FLAG_TEXT_MM, 3),
-                    FlagReasons(b.nFlags), 5.5,
+                    FlagWords(b.nFlags, QStringLiteral(", ")), 5.5,
                     (bLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, false, color);
     }
 }
@@ -75,7 +67,11 @@ PlotMap StripMap(const ReportInput& input, const StripSpan& span, const QRectF& 
 
 void PaintStrip(PageCanvas& canvas, const ReportInput& input, const StripSpan& span,
                 const QRectF& areaMm, const QString& title) {
-    canvas.Section(areaMm, title);
+    const QRectF body = canvas.Section(areaMm, title);
+    if (span.nCount <= 0) {
+        canvas.Text(body, NoPulseText(), 8, Qt::AlignCenter, false, QColor(90, 90, 90));
+        return;
+    }
     const PlotMap map = StripMap(input, span, areaMm);
     const StripRange range = StripValues(input, span);
     DrawGrid(canvas, map, GRID_SECONDS, range.dStep);
@@ -84,7 +80,7 @@ void PaintStrip(PageCanvas& canvas, const ReportInput& input, const StripSpan& s
         return x >= STRIP_SECONDS - 1e-9 ? QStringLiteral("%1 s").arg(x) : QString::number(x);
     });
     DrawYLabels(canvas, map, range.dStep, [](double y) { return QString::number(y, 'f', 0); });
-    if (span.nCount <= 0 || input.dSampleRate <= 0)
+    if (input.dSampleRate <= 0)
         return;
     std::vector<QPointF> trace;
     trace.reserve(static_cast<std::size_t>(span.nCount));

@@ -17,5 +17,6 @@ constexpr QColor STRIP_TRACE_COLOR{20, 30, 130};
 // samples up.
 PlotMap StripMap(const ReportInput& input, const StripSpan& span, const QRectF& areaMm);
 
+// A span of no samples (no stretch shows a pulse) says no pulse was found.
 void PaintStrip(PageCanvas& canvas, const ReportInput& input, const StripSpan& span,
                 const QRectF& areaMm, const QString& title);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include "PulseWords.h"
 #include "ReportLayout.h"
 #include "ReportText.h"
 
@@ -13,9 +14,11 @@ constexpr double TABLE_POINTS = 7.5;
 constexpr QColor RULE_COLOR{150, 150, 150};
 constexpr QColor NOTE_COLOR{90, 90, 90};
 
-QString MeanSd(const ParamStat& stat, int nDecimals) {
+// A parameter no accepted beat had: "无降中峡" where beats without a notch are why.
+QString MeanSd(const ParamStat& stat, PulseParam param, const ReportFigures& figures) {
+    const int nDecimals = ParamInfo(param).nDecimals;
     if (!stat.dMean)
-        return QStringLiteral("--");
+        return figures.nNoNotch > 0 && ComesFromNotch(param) ? NoNotchText() : MissingText();
     if (!stat.dSd)
         return FormatValue(stat.dMean, nDecimals);
     return QStringLiteral("%1 ± %2").arg(FormatValue(stat.dMean, nDecimals),
@@ -82,6 +85,10 @@ void PaintFooter(PageCanvas& canvas, const ReportInput& input, int nPage, int nP
 void PaintParamTable(PageCanvas& canvas, const ReportFigures& figures, const QRectF& areaMm) {
     const QRectF body =
         canvas.Section(areaMm, PulseReportText::tr("脉图参数（有效脉搏的均值 ± 标准差）"));
+    if (!figures.HasPulse()) {
+        canvas.Text(body, NoPulseText(), BODY_POINTS, Qt::AlignCenter, false, NOTE_COLOR);
+        return;
+    }
     if (!figures.HasAverages()) {
         canvas.Text(body,
                     PulseReportText::tr("有效脉搏不足 %1 次（%2 次），不给出平均脉搏波和参数。")
@@ -113,15 +120,21 @@ void PaintParamTable(PageCanvas& canvas, const ReportFigures& figures, const QRe
         const auto param = static_cast<PulseParam>(i);
         const PulseParamInfo& info = ParamInfo(param);
         const QString cells[5] = {QString::fromLatin1(info.pszLabel), ParamName(param),
-                                  MeanSd(figures.params[i], info.nDecimals), ParamUnitText(param),
+                                  MeanSd(figures.params[i], param, figures), ParamUnitText(param),
                                   QString::number(figures.params[i].nCount)};
         row(y, cells, false);
         y += ROW_MM;
     }
     canvas.Line({body.left(), y}, {body.right(), y}, RULE_COLOR, 0.2);
-    canvas.Text(QRectF(body.left(), y + 0.5, body.width(), 4),
-                PulseReportText::tr("高度从起点与下一起点的连线量起；w 取在主波高度的 2/3 处。"),
-                6.5, Qt::AlignLeft | Qt::AlignVCenter, false, NOTE_COLOR);
+    QString strNote =
+        PulseReportText::tr("高度从起点与下一起点的连线量起；w 取在主波高度的 2/3 处。");
+    if (figures.nNoNotch > 0)
+        strNote +=
+            QLatin1Char(' ') + PulseReportText::tr("%1 次有效脉搏%2，不计入 h4、h5、t4、t5。")
+                                   .arg(figures.nNoNotch)
+                                   .arg(NoNotchText());
+    canvas.Text(QRectF(body.left(), y + 0.5, body.width(), 8), strNote, 6.5,
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, false, NOTE_COLOR);
 }
 
 void PaintQuality(PageCanvas& canvas, const ReportInput& input, const ReportFigures& figures,
@@ -134,7 +147,7 @@ void PaintQuality(PageCanvas& canvas, const ReportInput& input, const ReportFigu
                  .arg(figures.nBeats - figures.nAccepted);
     for (std::size_t i = 0; i < ALL_FLAGS.size(); ++i)
         lines << QStringLiteral("    ") + PulseReportText::tr("%1：%2")
-                                              .arg(FlagReason(ALL_FLAGS[i]))
+                                              .arg(FlagWord(ALL_FLAGS[i]))
                                               .arg(figures.flagged[i]);
     if (input.dGapSeconds > 0)
         lines << PulseReportText::tr("数据中断共 %1 s")

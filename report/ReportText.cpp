@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PulseWords.h"
+
 namespace {
 
 const char* const PARAM_NAMES[PARAM_COUNT] = {
@@ -45,27 +47,9 @@ QString ParamUnitText(PulseParam param) {
     return {};
 }
 
-QString FlagReason(BeatFlag flag) {
-    switch (flag) {
-        case BEAT_IRREGULAR:
-            return PulseReportText::tr("节律不齐");
-        case BEAT_CLIPPED:
-            return PulseReportText::tr("削波");
-        case BEAT_AMPLITUDE:
-            return PulseReportText::tr("幅度异常");
-        case BEAT_SHAPE:
-            return PulseReportText::tr("形态异常");
-        case BEAT_PREMATURE:
-            return PulseReportText::tr("早搏");
-        case BEAT_ARTEFACT:
-            return PulseReportText::tr("伪迹");
-    }
-    return {};
-}
-
 QString FormatValue(const std::optional<double>& dValue, int nDecimals) {
     if (!dValue || !std::isfinite(*dValue))
-        return QStringLiteral("--");
+        return MissingText();
     return QString::number(*dValue, 'f', nDecimals);
 }
 

@@ -1,5 +1,6 @@
-// The report's words that come from the analysis: parameter names and units, flag reasons,
-// and the number and time formats every part of the page shares.
+// The report's words that come from the analysis: parameter names and units, and the number
+// and time formats every part of the page shares. The words the analysis window says too (the
+// flags, a missing point, no pulse) are in PulseWords.h.
 #pragma once
 
 #include <QCoreApplication>
@@ -17,8 +18,6 @@ class PulseReportText {
 QString ParamName(PulseParam param);
 // "s", "原始值"; empty for a ratio.
 QString ParamUnitText(PulseParam param);
-// "节律不齐": why a beat was flagged.
-QString FlagReason(BeatFlag flag);
 
 // dValue with nDecimals, or "--" when it is not there.
 QString FormatValue(const std::optional<double>& dValue, int nDecimals);

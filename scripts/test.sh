@@ -34,5 +34,6 @@ fi
 [ "$status" -eq 0 ] || exit "$status"
 echo "sanitizers: no reports"
 
-scripts/fuzz.sh 30
+scripts/fuzz.sh 30 receive
+scripts/fuzz.sh 20 files
 scripts/soak.sh --seconds 10

@@ -117,6 +117,21 @@ void CSession::OnExported(const QString& strCsv, const QString& strEdf,
     emit TakeRecorded(strUuid, strCsv, strEdf, strBeats);
 }
 
+void CSession::EndRecording() {
+    FlushRecordedBeat();
+    m_recorder.End();
+}
+
+void CSession::FlushRecordedBeat() {
+    if (!m_pAnalyzer || !m_recorder.IsRecording() || !m_bOnRecording)
+        return;
+    const PulseEvents events = m_pAnalyzer->Finish();
+    if (!events.beat)
+        return;
+    m_recorder.AddBeat(*events.beat, m_pAnalyzer->Clock());
+    m_collector.AddBeat(*events.beat);
+}
+
 double CSession::MeasurementTime() const {
     // The recording's clock goes on after the recording stops (turned off, a full disk): the
     // rest of the observation keeps the time axis its beats began on.

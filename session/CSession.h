@@ -37,6 +37,11 @@ public:
     // The recording of the observation, when recording is on; its beats come from an analysis
     // of its own rows, from the first on.
     void BeginRecording(const QString& strPort);
+    // The recording ends, with the beat the analysis still holds.
+    void EndRecording();
+    // The analysis holds its newest beat until the next one has closed; a recording that ends
+    // takes it as it stands, as korvell --analyse does at the end of the CSV.
+    void FlushRecordedBeat();
     // The observation ended: the next one starts a new analysis. Its figures stay readable.
     void EndObservation() { m_bAnalysing = false; }
     bool IsAnalysing() const { return m_bAnalysing; }

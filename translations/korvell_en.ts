@@ -35,22 +35,6 @@
         <translation>Regularity: SDNN %1 ms, RMSSD %2 ms, irregular %3 (%4 beats in 60 s)</translation>
     </message>
     <message>
-        <source>不规则</source>
-        <translation>irregular</translation>
-    </message>
-    <message>
-        <source>削波</source>
-        <translation>clipped</translation>
-    </message>
-    <message>
-        <source>幅度异常</source>
-        <translation>amplitude</translation>
-    </message>
-    <message>
-        <source>形态异常</source>
-        <translation>shape</translation>
-    </message>
-    <message>
         <source>已接受</source>
         <translation>accepted</translation>
     </message>
@@ -93,6 +77,10 @@
     <message>
         <source>保存报告…</source>
         <translation>Save report…</translation>
+    </message>
+    <message>
+        <source>%1（60 秒内 %2 搏，均未接受）</source>
+        <translation>%1 (%2 beats in 60 s, none accepted)</translation>
     </message>
 </context>
 <context>
@@ -524,10 +512,6 @@
         <source>最佳压力 %1</source>
         <translation>Best pressure %1</translation>
     </message>
-    <message>
-        <source>压力未变化：逐渐加压再减压，找出脉搏最强的压力</source>
-        <translation>The pressure has not changed: press gradually harder, then softer, to find where the pulse is strongest</translation>
-    </message>
 </context>
 <context>
     <name>CRateTrendPlot</name>
@@ -587,24 +571,12 @@
         <translation>SDNN %1 ms, RMSSD %2 ms</translation>
     </message>
     <message>
-        <source>节律不齐 %1 %（%2 / %3 次）</source>
-        <translation>Irregular %1 % (%2 of %3 beats)</translation>
-    </message>
-    <message>
         <source>压力与脉搏幅度</source>
         <translation>Pressure and pulse amplitude</translation>
     </message>
     <message>
-        <source>压力变化不足</source>
-        <translation>Too little pressure change</translation>
-    </message>
-    <message>
         <source>最佳压力 %1</source>
         <translation>Best pressure %1</translation>
-    </message>
-    <message>
-        <source>压力（原始值）；纵轴：h1 中位数</source>
-        <translation>Pressure (raw); up: median h1</translation>
     </message>
     <message>
         <source>%1 Hz（%2）</source>
@@ -771,6 +743,29 @@
         <translation>raw·s</translation>
     </message>
     <message>
+        <source>脉搏波形</source>
+        <translation>Pulse waveform</translation>
+    </message>
+    <message>
+        <source>脉搏 %1 次，均未接受</source>
+        <translation>%1 beats, none accepted</translation>
+    </message>
+    <message>
+        <source>节律不齐 %1 %（%2 次）</source>
+        <translation>Irregular %1 % (%2 events)</translation>
+    </message>
+    <message>
+        <source>压力（原始值）；纵轴：h1，带状为其分布</source>
+        <translation>Pressure (raw); up: h1, the band its spread</translation>
+    </message>
+    <message>
+        <source>%1 次有效脉搏%2，不计入 h4、h5、t4、t5。</source>
+        <translation>%1 accepted beats with %2 are left out of h4, h5, t4 and t5.</translation>
+    </message>
+</context>
+<context>
+    <name>PulseWords</name>
+    <message>
         <source>节律不齐</source>
         <translation>irregular</translation>
     </message>
@@ -793,6 +788,26 @@
     <message>
         <source>伪迹</source>
         <translation>artefact</translation>
+    </message>
+    <message>
+        <source>无降中峡</source>
+        <translation>no notch</translation>
+    </message>
+    <message>
+        <source>未检测到脉搏</source>
+        <translation>no pulse found</translation>
+    </message>
+    <message>
+        <source>节律始终不齐，不计为早搏</source>
+        <translation>Irregular throughout, not counted as premature beats</translation>
+    </message>
+    <message>
+        <source>早搏 %1 次（每分钟 %2 次），长间歇 %3 次（每分钟 %4 次）</source>
+        <translation>Premature beats %1 (%2 a minute), pauses %3 (%4 a minute)</translation>
+    </message>
+    <message>
+        <source>压力未变化：逐渐加压再减压，找出脉搏最强的压力（压力至少需变化 %1，即量程的 %2 %；目前 %3）</source>
+        <translation>The pressure has not changed: press gradually harder, then softer, to find where the pulse is strongest (over at least %1 raw, %2 % of the sensor&apos;s range; so far %3)</translation>
     </message>
 </context>
 <context>

@@ -2,9 +2,11 @@
 // sends: the window and a recording both pay it once per sample.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "PulseAnalyzer.h"
+#include "PulseSummary.h"
 #include "SimPulse.h"
 
 namespace {
@@ -63,6 +65,17 @@ void BM_WindowSnapshot(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WindowSnapshot)->Unit(benchmark::kMicrosecond);
+
+// The pressure curve the window draws, over the most beats it keeps (an hour's), swept.
+void BM_PressureCurve(benchmark::State& state) {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 4000; ++i) {
+        const double p = 500 + 2500 * std::abs(std::fmod(i / 400.0, 2.0) - 1.0);
+        points.emplace_back(p, 1000 * std::exp(-std::pow((p - 2100) / 600, 2)) + (i * 37 % 50));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(BinPressure(points));
+}
+BENCHMARK(BM_PressureCurve)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

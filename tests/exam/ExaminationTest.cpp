@@ -148,7 +148,7 @@ TEST_F(SessionTakeTest, ATakeRecordsPrivatelyWithItsIdentityAndNoName) {
     SimPulse pulse(settings);
     Feed(session, pulse, 10, settings.dSampleRate);
     const QString strCsv = session.GetRecorder().CsvPath();
-    session.GetRecorder().End();
+    session.EndRecording();
     ASSERT_EVENTUALLY(recorded.count() == 1, 20000);
     EXPECT_EQ(recorded[0][0].toString(), strUuid);
     EXPECT_EQ(recorded[0][1].toString(), strCsv);
@@ -217,7 +217,7 @@ TEST_F(SessionTakeTest, AGuidedTakeMarksEachLevelInTheRecordingAndOnItsBeats) {
     EXPECT_GE(nLight, 10);
     EXPECT_GE(nDeep, 10);
     const QString strCsv = session.GetRecorder().CsvPath();
-    session.GetRecorder().End();
+    session.EndRecording();
     QFile file(strCsv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();

@@ -1,16 +1,17 @@
-// The pulse analysis window offscreen: the rate, its greying and the parameter table from a
-// snapshot, the best pressure's mark; and in the main window, the analysis of a live stream
-// reaching the window and the onset marks, the menu opening it, what is remembered between
-// runs, a fresh analysis for each observation.
+// The pulse analysis window offscreen: the rate, its greying, the parameter table and what it
+// says of the rhythm from a snapshot; and in the main window, the analysis of a live stream
+// reaching the window and the onset marks, the menu opening it, where it opens on the screen,
+// what is remembered between runs, a fresh analysis for each observation.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-
-#include <QProcess>
-
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,10 +19,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "AnalysisColors.h"
-#include "AnalysisPlots.h"
 #include "CAnalysisWnd.h"
 #include "CKorvellDlg.h"
 #include "CParamTable.h"
@@ -148,7 +150,7 @@ TEST(AnalysisWindow, TableShowsTheLastBeatAndTheMinutesMeanWithMissingValuesMark
             << cell.param << ", column " << cell.nColumn;
     EXPECT_EQ(Label(wnd, "rhythm")->text(),
               "规律性：SDNN 45 ms，RMSSD 38 ms，不规则 3%（60 秒内 40 搏）");
-    EXPECT_EQ(Label(wnd, "beat")->text(), "最近一搏：第 12 搏，已标记：不规则、形态异常");
+    EXPECT_EQ(Label(wnd, "beat")->text(), "最近一搏：第 12 搏，已标记：节律不齐、形态异常");
     EXPECT_EQ(Label(wnd, "clock")->text(), "采样率 250.0 Hz（测得）");
 
     // The next beat, a third of a second later, waits for the table's next turn: within a
@@ -172,46 +174,135 @@ TEST(AnalysisWindow, TableShowsTheLastBeatAndTheMinutesMeanWithMissingValuesMark
               "规律性：SDNN -- ms，RMSSD -- ms，不规则 --（60 秒内 0 搏）");
 }
 
-// The columns a colour covers in a render of the widget.
-std::set<int> ColumnsOf(QWidget& widget, const QColor& color) {
-    QImage image(widget.size(), QImage::Format_RGB32);
-    widget.render(&image);
-    std::set<int> columns;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == color.rgb())
-                columns.insert(x);
-    return columns;
-}
-
-TEST(AnalysisWindow, BestPressureIsMarkedWhereItLies) {
-    CPressurePlot plot;
-    plot.resize(420, 260);
-    PressureCurve curve;
-    curve.bSwept = true;
-    curve.dLow = 0;
-    curve.dHigh = 1000;
-    curve.nBeats = 50;
-    for (int i = 0; i < 10; ++i) {
-        const double h1 = 300 + 50.0 * (5 - std::abs(i - 5));
-        curve.points.push_back({i * 100.0 + 50, h1, h1 - 10, h1 + 10, 5});
-    }
-    EXPECT_TRUE(ColumnsOf(plot, PLOT_BEST).empty()) << "no curve yet";
-
-    const auto markAt = [&](std::optional<double> dBest) {
-        curve.dBestPressure = dBest;
-        plot.SetCurve(curve);
-        const std::set<int> columns = ColumnsOf(plot, PLOT_BEST);
-        // The line and its label: the line is the column the colour fills most of; here, the
-        // leftmost, as the label goes to its right.
-        return columns.empty() ? -1 : *columns.begin();
+// What the window says of the last beat and the minute's rhythm: a missing point is "--", a
+// beat without a notch says so where its notch's parameters would be, every flag has its word,
+// premature beats and pauses are counted, and a recording without a pulse says so and shows no
+// rate and no share.
+TEST(AnalysisWindow, SaysWhatIsMissingTheFlagsTheRhythmEventsAndNoPulse) {
+    FakeTick tick;
+    const auto beatOf = [](unsigned nFlags, bool bNoNotch) {
+        PulseBeat beat;
+        beat.nNumber = 7;
+        beat.nFlags = nFlags;
+        beat.bNoNotch = bNoNotch;
+        beat.params[PARAM_H1] = 1000;
+        beat.params[PARAM_T1] = 0.1;
+        return beat;
     };
-    const int nLow = markAt(250);
-    const int nHigh = markAt(750);
-    ASSERT_GT(nLow, 0);
-    // Half the pressure range apart: about half the plot's width.
-    EXPECT_NEAR(nHigh - nLow, plot.width() / 2, plot.width() / 10);
-    EXPECT_EQ(markAt(std::nullopt), -1) << "no best pressure, no mark";
+    const auto pulse = [](AnalysisSnapshot snap) {
+        snap.rhythm.nAll = snap.rhythm.nBeats = 60;
+        snap.rhythm.dMinutes = 1;
+        snap.dRate = 71.6;
+        snap.dAnalysed = 60;
+        return snap;
+    };
+    AnalysisSnapshot base;
+    base.nRun = 1;
+    base.nBeats = 7;
+    const struct {
+        const char* name;
+        std::function<void(AnalysisSnapshot&)> make;
+        std::vector<std::pair<const char*, const char*>> cells;  // parameter, last beat
+        const char* beat;                                        // the last beat's line
+        const char* rhythm;  // the rhythm line; empty: not checked
+        const char* events;
+        const char* rate;
+    } rows[] = {
+        {"a beat with its notch, some points missing",
+         [&](AnalysisSnapshot& s) { s = pulse(s), s.lastBeat = beatOf(0, false); },
+         {{"h1", "1000.0"}, {"h3", "--"}, {"h4", "--"}, {"t4 (s)", "--"}, {"h5/h1", "--"}},
+         "最近一搏：第 7 搏，已接受",
+         "",
+         "早搏 0 次（每分钟 -- 次），长间歇 0 次（每分钟 -- 次）",
+         "72"},
+        {"a beat without a notch",
+         [&](AnalysisSnapshot& s) { s = pulse(s), s.lastBeat = beatOf(0, true); },
+         {{"h1", "1000.0"},
+          {"h3", "--"},
+          {"h4", "无降中峡"},
+          {"h5", "无降中峡"},
+          {"t4 (s)", "无降中峡"},
+          {"t5 (s)", "无降中峡"},
+          {"h4/h1", "无降中峡"},
+          {"t1 (s)", "0.100"}},
+         "最近一搏：第 7 搏，已接受",
+         "",
+         "",
+         "72"},
+        {"every flag has its word",
+         [&](AnalysisSnapshot& s) {
+             s = pulse(s);
+             unsigned nAll = 0;
+             for (const BeatFlag flag : ALL_BEAT_FLAGS) nAll |= flag;
+             s.lastBeat = beatOf(nAll, false);
+         },
+         {},
+         "最近一搏：第 7 搏，已标记：节律不齐、削波、幅度异常、形态异常、早搏、伪迹",
+         "",
+         "",
+         "72"},
+        {"premature beats and pauses, per minute of accepted pulse",
+         [&](AnalysisSnapshot& s) {
+             s = pulse(s);
+             s.rhythm.nPremature = 3;
+             s.rhythm.dPrematurePerMin = 1.5;
+             s.rhythm.nPauses = 1;
+             s.rhythm.dPausesPerMin = 0.5;
+         },
+         {},
+         "最近一搏：--",
+         "",
+         "早搏 3 次（每分钟 1.5 次），长间歇 1 次（每分钟 0.5 次）",
+         "72"},
+        {"irregular throughout is no run of premature beats",
+         [&](AnalysisSnapshot& s) {
+             s = pulse(s);
+             s.rhythm.nPremature = 12;
+             s.rhythm.bIrregularThroughout = true;
+         },
+         {},
+         "最近一搏：--",
+         "",
+         "节律始终不齐，不计为早搏",
+         "72"},
+        {"beats, none accepted: no pulse, no rate, no share",
+         [&](AnalysisSnapshot& s) {
+             s.rhythm.nAll = 181;
+             s.rhythm.nIrregular = 32;
+             s.rhythm.dIrregularShare = 0.177;  // as a core that counts flagged beats gives it
+             s.dRate = 70;                      // left from beats older than the minute
+             s.dAnalysed = 180;
+             s.lastBeat = beatOf(BEAT_SHAPE, false);
+         },
+         {{"h1", "1000.0"}},
+         "最近一搏：第 7 搏，已标记：形态异常",
+         "未检测到脉搏（60 秒内 181 搏，均未接受）",
+         "",
+         "--"},
+        {"the first seconds: not yet a pulse, nor none",
+         [&](AnalysisSnapshot& s) { s.dAnalysed = 2; },
+         {},
+         "最近一搏：--",
+         "规律性：SDNN -- ms，RMSSD -- ms，不规则 --（60 秒内 0 搏）",
+         "早搏 0 次（每分钟 -- 次），长间歇 0 次（每分钟 -- 次）",
+         "--"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnalysisSnapshot snap = base;
+        row.make(snap);
+        CAnalysisWnd wnd;
+        wnd.SetSnapshot(snap);
+        for (const auto& [param, text] : row.cells) EXPECT_EQ(Cell(wnd, param, 1), text) << param;
+        EXPECT_EQ(Label(wnd, "beat")->text(), row.beat);
+        if (*row.rhythm != '\0') {
+            EXPECT_EQ(Label(wnd, "rhythm")->text(), row.rhythm);
+        }
+        if (*row.events != '\0' || snap.NoPulse()) {
+            EXPECT_EQ(Label(wnd, "events")->text(), row.events);
+        }
+        EXPECT_EQ(Label(wnd, "rate")->text(), row.rate);
+    }
 }
 
 // A main window whose settings and message boxes stay in the test.
@@ -342,6 +433,107 @@ TEST_F(AnalysisWiringTest, MenuOpensTheWindowAndItsStateIsRemembered) {
         ASSERT_TRUE(dlg->GetWaveView().OnCommand(ID_ONSET_MARKS));
     }
     EXPECT_FALSE(NewWindow()->GetWaveView().IsOnsetMarks());
+}
+
+// The window opened from the main window on the screen this run has, the main window where it
+// opened and in the screen's middle, then with a place saved on a far larger screen: wholly on
+// the screen, and clear of every control of the main window's right-hand column while the
+// screen has room. The test after it runs this one on laptop screens.
+TEST_F(AnalysisWiringTest, WindowOpensOnTheScreenClearOfTheControls) {
+    const QRect rcScreen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QByteArray screenAsked = qgetenv("KORVELL_TEST_SCREEN");
+    if (!screenAsked.isEmpty()) {
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(rcScreen.width()).arg(rcScreen.height()),
+                  QString::fromLatin1(screenAsked));
+    }
+    QByteArray farAway;
+    {
+        QWidget big;
+        big.setGeometry(rcScreen.right() + 500, rcScreen.bottom() + 300, 1800, 1300);
+        farAway = big.saveGeometry();
+    }
+    const struct {
+        const char* name;
+        bool bCentred;
+        QByteArray saved;
+    } rows[] = {{"the main window where it opened", false, {}},
+                {"the main window in the middle", true, {}},
+                {"saved on a larger screen", true, farAway}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const IsolatedSettings settings;
+        if (!row.saved.isEmpty())
+            QSettings(QStringLiteral("Korvell"), QStringLiteral("Korvell"))
+                .setValue(QStringLiteral("analysis/geometry"), row.saved);
+        auto dlg = NewWindow();
+        if (row.bCentred) {
+            QRect rcMain = dlg->frameGeometry();
+            rcMain.moveCenter(rcScreen.center());
+            dlg->move(rcMain.topLeft());
+        }
+        dlg->OpenAnalysisWindow();
+        const CAnalysisWnd* wnd = dlg->GetAnalysisWindow();
+        const QRect rc = wnd->frameGeometry();
+        EXPECT_TRUE(rcScreen.contains(rc)) << "off the screen: " << rc.x() << ", " << rc.y() << ", "
+                                           << rc.width() << " x " << rc.height();
+        if (!row.saved.isEmpty())
+            continue;
+        std::vector<QRect> controls;
+        int nLeft = rcScreen.right();
+        for (const int nID : {IDC_OPEN_PORT, IDC_START, IDC_STOP, IDC_PORT_LIST, IDC_EXIT,
+                              IDC_PRESSURE, IDC_COEFF, IDC_CALIBRATE, IDC_ZERO, IDC_STATUS}) {
+            const QWidget* control = GetDlgItem(dlg.get(), nID);
+            ASSERT_NE(control, nullptr) << nID;
+            controls.emplace_back(control->mapToGlobal(QPoint(0, 0)), control->size());
+            nLeft = std::min(nLeft, controls.back().left());
+        }
+        // The default offscreen screen is narrower than the main window: no room there.
+        const int nLeast = wnd->minimumSizeHint().width() + rc.width() - wnd->width();
+        if (nLeft - rcScreen.left() < nLeast)
+            continue;
+        for (const QRect& rcControl : controls)
+            EXPECT_FALSE(rc.intersects(rcControl))
+                << "over the control at " << rcControl.x() << ", " << rcControl.y();
+    }
+}
+
+// The test before, on the screens of common laptops: each run in a process of its own, whose
+// offscreen screen is that size.
+TEST(AnalysisLaptopScreens, WindowOpensOnTheScreenClearOfTheControls) {
+    const struct {
+        const char* name;
+        int nWidth;
+        int nHeight;
+    } rows[] = {{"1280 x 800", 1280, 800}, {"1366 x 768", 1366, 768}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath(QStringLiteral("screen.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("{\"screens\": [{\"name\": \"laptop\", \"x\": 0, \"y\": 0, "
+                                    "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                    "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                         .arg(row.nWidth)
+                         .arg(row.nHeight)
+                         .toUtf8());
+        config.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   QStringLiteral("offscreen:configfile=") + config.fileName());
+        env.insert(QStringLiteral("KORVELL_TEST_SCREEN"),
+                   QStringLiteral("%1x%2").arg(row.nWidth).arg(row.nHeight));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AnalysisWiringTest."
+                                    "WindowOpensOnTheScreenClearOfTheControls")});
+        ASSERT_TRUE(child.waitForFinished(60000)) << "did not end";
+        const QString out = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    }
 }
 
 // The report button: disabled while there is nothing to report, then the observation's PDF

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "BeatQuality.h"
 #include "PulseRun.h"
 
 namespace {
@@ -31,7 +32,12 @@ TEST_P(PulseFault, NoBeatIsAccepted) {
     }
     EXPECT_EQ(analyzer.AcceptedCount(), 0);
     EXPECT_FALSE(analyzer.Rate());
-    EXPECT_FALSE(analyzer.Rhythm().dMeanRate);
+    // No pulse reads as none, not as an irregular one.
+    const RhythmSummary rhythm = analyzer.Rhythm();
+    EXPECT_FALSE(rhythm.HasPulse());
+    EXPECT_FALSE(rhythm.dMeanRate);
+    EXPECT_FALSE(rhythm.dIrregularShare);
+    EXPECT_EQ(rhythm.nPremature, 0);
 }
 
 SimPulseSettings AtRate(double dHeartRate) {
@@ -131,6 +137,92 @@ TEST(PulseFaults, StallThenBurstAndLostData) {
         for (const PulseBeat& b : lost.beats) bNear |= std::abs(b.dOnset - dTrue) < 0.03;
         EXPECT_TRUE(bNear) << "no beat near " << dTrue << " s";
     }
+}
+
+// One beat at 250/s as raw samples: a foot at 1000, an upstroke of 100 ms to 2000, a decline
+// with a notch back to the foot; f then changes sample k of it.
+std::vector<std::uint16_t> OneBeat(const std::function<double(int k, double v)>& f) {
+    std::vector<std::uint16_t> raw;
+    for (int k = 0; k < 200; ++k) {
+        const double t = k / 250.0;
+        double v = t < 0.1 ? 1000 + 1000 * std::sin(t / 0.1 * M_PI / 2)
+                           : 1000 + 1000 * std::exp(-(t - 0.1) / 0.18) +
+                                 80 * std::exp(-std::pow((t - 0.38) / 0.04, 2));
+        v += (k * 7 % 5) - 2;  // converter jitter
+        raw.push_back(static_cast<std::uint16_t>(std::lround(f(k, v))));
+    }
+    return raw;
+}
+
+struct ArtefactRow {
+    const char* name;
+    std::function<double(int k, double v)> change;
+    bool bArtefact;
+};
+
+class BeatArtefact : public ::testing::TestWithParam<ArtefactRow> {};
+
+TEST_P(BeatArtefact, FlatStretchesAndStepsAreNoPulse) {
+    EXPECT_EQ(HoldsArtefact(OneBeat(GetParam().change), 1000, 250), GetParam().bArtefact);
+}
+
+const ArtefactRow ARTEFACT_ROWS[] = {
+    {"clean_beat", [](int, double v) { return v; }, false},
+    {"level_held_100_ms_in_the_decline",
+     [](int k, double v) { return k >= 40 && k < 65 ? 1500.0 : v; }, true},
+    {"level_held_60_ms", [](int k, double v) { return k >= 40 && k < 55 ? 1500.0 : v; }, false},
+    // A slow diastole read in steps of 60 holds each level for longer than 80 ms.
+    {"coarse_converter_in_a_slow_diastole",
+     [](int k, double v) { return k > 120 ? 1000 + 60 * std::floor((v - 1000) / 60) : v; }, false},
+    {"step_up_that_stays", [](int k, double v) { return k >= 120 ? v + 700 : v; }, true},
+    {"step_down_that_stays", [](int k, double v) { return k >= 60 ? v - 900 : v; }, true},
+    {"upstroke_in_two_samples",
+     [](int k, double v) { return k < 3 ? 1000.0 : k < 25 ? 2000.0 : v; }, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BeatArtefact, ::testing::ValuesIn(ARTEFACT_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Now and then the sensor holds its last value for 300 ms: those beats are artefacts, and the
+// rhythm's spread stays that of the pulse.
+TEST(PulseFaults, BeatsCutShortByAFlatStretch) {
+    const auto spread = [](bool bHold) {
+        SimPulse sim(AtRate(72));
+        PulseAnalyzer analyzer;
+        std::uint16_t wHeld = 0;
+        int nHeldAccepted = 0;
+        for (std::int64_t n = 0; n < 250 * 120; ++n) {
+            std::uint16_t w = sim.Next().wSample;
+            const bool bHolding = bHold && n > 250 * 10 && n % (250 * 7) < 75;
+            if (!bHolding)
+                wHeld = w;
+            w = wHeld;
+            const PulseEvents events = analyzer.Push(InFours(n, 1.0 / 250), 1000, w);
+            if (events.beat && events.beat->IsAccepted() && bHold) {
+                const double dFrom = events.beat->dOnset * 250, dTo = events.beat->dEnd * 250;
+                for (std::int64_t k = static_cast<std::int64_t>(dFrom); k < dTo; ++k)
+                    if (k > 250 * 10 && k % (250 * 7) == 40) {
+                        ++nHeldAccepted;
+                        break;
+                    }
+            }
+        }
+        EXPECT_EQ(nHeldAccepted, 0);
+        return analyzer.Rhythm().dSdnn.value_or(1.0);
+    };
+    const double dClean = spread(false);
+    EXPECT_LT(spread(true), 1.3 * dClean) << "clean " << dClean * 1000 << " ms";
+}
+
+// The first beats of an observation wait for the template they help make, rather than being
+// flagged for want of one.
+TEST(PulseFaults, FirstBeatsAreJudgedOnceThereIsATemplate) {
+    SimPulseSettings settings;
+    settings.dSampleRate = 250;
+    const PulseRun run = RunPulse(settings, 20);
+    ASSERT_GE(run.beats.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(run.beats[i].nFlags & BEAT_SHAPE) << "beat " << run.beats[i].nNumber;
 }
 
 TEST(PulseFaults, PressureSweepFindsWherePulseIsStrongest) {

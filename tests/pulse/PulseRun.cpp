@@ -26,6 +26,8 @@ PulseRun RunPulse(const SimPulseSettings& settings, double dSeconds, double dFix
             run.beats.push_back(*events.beat);
         while (auto truth = sim.TakeTruth()) run.truth.push_back(*truth);
     }
+    if (const PulseEvents last = analyzer.Finish(); last.beat)
+        run.beats.push_back(*last.beat);
     run.dSeconds = dSeconds;
     run.pressure = analyzer.Pressure();
     run.finalRate = analyzer.Rate();

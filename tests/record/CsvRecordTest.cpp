@@ -159,7 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TimeGoesBackwards", H + "1.000,1,2\n0.500,1,2\n", false, 0, 0,
                  "time goes backwards"},
         ReadCase{"NoEndOfLineAnywhere", std::string(3u << 20, 'x'), false, 0, 0,
-                 "not a Korvell recording"}),
+                 "not a Korvell recording"},
+        ReadCase{"BlankLinesInTheHeader", "# program Korvell\n\r\n\ntime_s,pressure,sample\n0.000,1,2\n",
+                 true, 1, 0, ""},
+        ReadCase{"AJumpOfADayIsAStall", H + "0.000,1,2\n86400.000,1,2\n", true, 2, 0, ""},
+        ReadCase{"AJumpOfMoreThanADay", H + "0.000,1,2\n0.004,1,2\n86400.005,1,2\n", false, 0, 0,
+                 "line 7: row 3: time jumps by 86400.001 s"},
+        ReadCase{"AJumpTooLargeForAnyFormatter", H + "4.000,1,2\n10000000000000004.0,1,2\n", false,
+                 0, 0, "row 2: time jumps by 10000000000000000 s"},
+        ReadCase{"AFirstTimeBeyondTheMillisecond", H + "9000000000000.000,1,2\n", false, 0, 0,
+                 "line 5: row 1: time 9000000000000 s cannot be represented"},
+        ReadCase{"AnEventTimeBeyondTheMillisecond", H + "0.000,1,2\n# 99999999999999999999 stop\n",
+                 false, 0, 0, "line 6: event time"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 // A day at the line rate is gigabytes: the file is read a piece at a time, twice over for the

@@ -307,6 +307,36 @@ TEST(EdfExportTest, TheRecordingFieldHoldsTheRateWhole) {
     }
 }
 
+// A pulse at up to 4 beats a second is annotated whole, however long the records a rate between
+// whole hertz asks for (a record has room for 64 annotations), and the count said is the count
+// in the file.
+TEST(EdfExportTest, EveryBeatHasItsPlaceInTheFile) {
+    QTemporaryDir dir;
+    const double dRate = 250 + 1.0 / 59;  // whole samples only in records near a minute long
+    const int nSeconds = 600;
+    const QString csv = dir.filePath(QStringLiteral("r.csv"));
+    ASSERT_NO_FATAL_FAILURE(WriteCsv(csv, MakeRecording(static_cast<int>(dRate * nSeconds), dRate)));
+    QByteArray beats = "# program Korvell 1.0.0.1\n" + QByteArray(BEATS_COLUMN_LINE) + "\n";
+    const int nBeats = static_cast<int>(3.9 * nSeconds) - 2;
+    const int nColumns = QByteArray(BEATS_COLUMN_LINE).count(',');
+    for (int i = 0; i < nBeats; ++i) {
+        QByteArray row = QByteArray::number(i + 1) + "," + QByteArray::number(0.1 + i / 3.9, 'f', 3);
+        row += QByteArray(nColumns - 1, ',') + (i % 7 == 0 ? "irregular" : "") + "\n";
+        beats += row;
+    }
+    WriteText(dir.filePath(QStringLiteral("r-beats.csv")), beats);
+    const QString edf = dir.filePath(QStringLiteral("r.edf"));
+    const EdfExportResult result = ExportCsvToEdf(csv.toStdString(), edf.toStdString());
+    ASSERT_TRUE(result.bOk) << result.strError;
+    EXPECT_EQ(result.nBeats, nBeats);
+    const BiosigRecording got = ReadWithBiosig(edf);
+    ASSERT_TRUE(got.bOk) << got.strError.toStdString();
+    const long nInFile = std::count_if(got.events.begin(), got.events.end(), [](const BiosigEvent& e) {
+        return e.strText == QStringLiteral("beat") || e.strText == QStringLiteral("beat?");
+    });
+    EXPECT_EQ(nInFile, nBeats);
+}
+
 // A conversion that fails leaves neither an EDF+ nor a part of one, and says why in the
 // system's words; a start the file does not state is said to be unknown, not taken from the
 // clock of the day it was converted.

@@ -2,6 +2,7 @@
 // CSV's, the names it takes, what it says when it fails, and the beats beside each recording.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
+#include <iterator>
 #include <vector>
 
 #include "BeatsCsv.h"
@@ -97,7 +99,8 @@ QStringList StemsFromNow() {
 }
 
 // A name is taken by any file of another recording: its CSV, its EDF+, its beats file, or a
-// link that goes nowhere (a look says "free", the exclusive creation says "taken").
+// link that goes nowhere, as a CSV (a look says "free", the exclusive creation says "taken") or
+// as a beats file (never made through a link).
 TEST_F(RecorderTest, ATakenNameMovesOnToTheNextSuffix) {
     ASSERT_TRUE(QDir().mkpath(m_strFolder));
     const QDir dir(m_strFolder);
@@ -107,11 +110,13 @@ TEST_F(RecorderTest, ATakenNameMovesOnToTheNextSuffix) {
             QFile(dir.filePath(stem + QStringLiteral("-2-beats.csv"))).open(QIODevice::WriteOnly));
         ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")),
                                 dir.filePath(stem + QStringLiteral("-3.csv"))));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")),
+                                dir.filePath(stem + QStringLiteral("-4-beats.csv"))));
     }
     QSignalSpy failed(&m_recorder, &Recorder::Failed);
     m_recorder.Begin(QStringLiteral("COM1 /dev/ttyS0"));
     ASSERT_TRUE(m_recorder.IsRecording()) << failed.value(0).value(0).toString().toStdString();
-    EXPECT_TRUE(m_recorder.CsvPath().endsWith(QStringLiteral("-4.csv")))
+    EXPECT_TRUE(m_recorder.CsvPath().endsWith(QStringLiteral("-5.csv")))
         << m_recorder.CsvPath().toStdString();
     m_recorder.End();
     m_recorder.FinishExports();
@@ -181,7 +186,7 @@ TEST_F(RecorderTest, TheCountTracedIsTheRowsTheFileHolds) {
 }
 
 // The beats of the analysis go to the beats file beside the CSV as they come, and from there
-// into the EDF+ as annotations, a flagged one as "beat?".
+// into the EDF+ as annotations, a flagged one as "beat?", a premature one as "premature".
 TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
     SampleClock clock;
     m_recorder.SetClock(&clock);
@@ -195,7 +200,9 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
     const struct {
         double dOnset;
         unsigned nFlags;
-    } beats[] = {{1.0, BEAT_SHAPE}, {2.0, 0}, {4.5, BEAT_IRREGULAR | BEAT_AMPLITUDE}, {7.0, 0}};
+    } beats[] = {{1.0, BEAT_SHAPE}, {2.0, 0}, {4.5, BEAT_IRREGULAR | BEAT_AMPLITUDE},
+                 {5.5, BEAT_PREMATURE}, {7.0, 0}};
+    const std::size_t nBeats = std::size(beats);
     for (const auto& b : beats) {
         PulseBeat beat;
         beat.dOnset = b.dOnset;
@@ -203,13 +210,21 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
         beat.nFlags = b.nFlags;
         m_recorder.AddBeat(beat, clock);
     }
-    EXPECT_EQ(m_recorder.BeatCount(), 4);
+    EXPECT_EQ(m_recorder.BeatCount(), static_cast<long>(nBeats));
     const QString csv = m_recorder.CsvPath();
     const QString beatsFile = QString::fromStdString(BeatsPathFor(csv.toStdString()));
     EXPECT_EVENTUALLY(QFile(beatsFile).size() > 0, WAIT_MS) << "flushed with the CSV";
     m_recorder.SetClock(nullptr);
     m_recorder.End();
     m_recorder.FinishExports();
+    // Health data: the folder the recorder made and every file in it are its user's alone.
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(modeOf(m_strFolder), 0700u);
+    for (const QString& path : {csv, beatsFile, csv.chopped(4) + QStringLiteral(".edf")})
+        EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
 
     QFile file(beatsFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -217,19 +232,20 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
     for (const QByteArray& line : file.readAll().split('\n'))
         if (!line.isEmpty() && !line.startsWith('#') && !line.startsWith("beat,"))
             rows.push_back(line.split(','));
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), nBeats);
     const BiosigRecording edf = ReadWithBiosig(csv.chopped(4) + QStringLiteral(".edf"));
     ASSERT_TRUE(edf.bOk) << edf.strError.toStdString();
     std::vector<BiosigEvent> annotations;
     for (const BiosigEvent& ev : edf.events)
-        if (ev.strText.startsWith(QStringLiteral("beat")))
+        if (ev.strText.startsWith(QStringLiteral("beat")) || ev.strText == QStringLiteral("premature"))
             annotations.push_back(ev);
-    ASSERT_EQ(annotations.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(annotations.size(), nBeats);
+    for (std::size_t i = 0; i < nBeats; ++i) {
         EXPECT_EQ(rows[i][1].toDouble(), beats[i].dOnset);
         EXPECT_EQ(rows[i].back().isEmpty(), beats[i].nFlags == 0);
-        EXPECT_EQ(annotations[i].strText,
-                  beats[i].nFlags == 0 ? QStringLiteral("beat") : QStringLiteral("beat?"));
+        EXPECT_EQ(annotations[i].strText, beats[i].nFlags == 0             ? QStringLiteral("beat")
+                                          : beats[i].nFlags == BEAT_PREMATURE ? QStringLiteral("premature")
+                                                                              : QStringLiteral("beat?"));
         EXPECT_NEAR(annotations[i].dPos, beats[i].dOnset, 1 / dRate);
         // The sample under it is the one measured then.
         EXPECT_NEAR(edf.channels.at(1).at(

@@ -1,5 +1,5 @@
-// The report from inputs that are not what it hopes for: too few beats still give a report
-// that says so, a recording cut short is used with a warning, and a file it cannot read or
+// The report from inputs that are not what it hopes for: no pulse still gives a report that
+// says so, a recording cut short is used with a warning, and a file it cannot read or
 // write ends with one line naming it and no PDF, whole or partial, left behind.
 #include <gtest/gtest.h>
 
@@ -48,13 +48,13 @@ TEST(PulseReportBadInput, ReportsWhatItCanAndNamesWhatItCannot) {
         QString textSays;   // in the report
         QString textLacks;  // not in the report
     } rows[] = {
-        {"too few beats: a level line",
+        {"no pulse: a level line",
          [](const QString& dir) { WriteFlatRecording(dir + "/flat.csv"); },
          {"--report", "DIR/flat.csv"},
          0,
          "flat.pdf",
          "0 beats",
-         "有效脉搏不足 3 次",
+         "未检测到脉搏",
          "含义"},
         {"a half last row",
          [](const QString& dir) { WriteCutRecording(dir + "/cut.csv"); },

@@ -103,11 +103,12 @@ TEST_F(PulseReportPdf, TextShowsHeaderParametersAndValuesInBothLanguages) {
         {"Chinese",
          s_chinese,
          {"Korvell 脉图报告", "主波幅度", "降中峡幅度", "脉动周期", "舒张期面积", "平均脉率",
-          "最佳压力", "节律不齐"}},
+          "最佳压力", "节律不齐", "早搏", "长间歇", "伪迹"}},
         {"English",
          s_english,
          {"Korvell pulse report", "systolic peak height", "dicrotic notch height", "period",
-          "diastolic area", "Mean rate", "Best pressure", "irregular"}},
+          "diastolic area", "Mean rate", "Best pressure", "irregular", "Premature beats", "pauses",
+          "artefact"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
