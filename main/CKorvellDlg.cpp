@@ -133,6 +133,7 @@ void CKorvellDlg::DoDataExchange() {
         connect(pPortList, &CDlgComboBox::DropDown, this, &CKorvellDlg::OnDropDownPortList);
     // The serial control's only event.
     connect(&m_comm, &CMSComm::OnComm, this, &CKorvellDlg::OnCommEvent);
+    connect(&m_session, &CSession::TakeStarted, this, &CKorvellDlg::OnTakeStarted);
     connect(&m_session, &CSession::TakeRecorded, this, &CKorvellDlg::OnTakeRecorded);
     // A failing disk must not hold up the measurement: the box does not wait for the user.
     connect(&m_recorder, &Recorder::Failed, this,

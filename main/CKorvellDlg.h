@@ -143,6 +143,8 @@ private:
     void AddAboutItem(QMenu& menu);
     void AddRecordItem(QMenu& menu);
     void AddExaminationItem(QMenu& menu);
+    // A take began: listed as recording, on the store's thread.
+    void OnTakeStarted(const Take& take);
     // A take's files are finished: it is stored on the store's thread.
     void OnTakeRecorded(const QString& strUuid, const QString& strCsv, const QString& strEdf,
                         const QString& strBeats);

@@ -78,6 +78,12 @@ void CKorvellDlg::OpenExaminationWindow() {
     m_pExamWnd->activateWindow();
 }
 
+void CKorvellDlg::OnTakeStarted(const Take& take) {
+    if (!OpenStore())
+        return;  // the take's mark keeps it for the next start
+    m_pStoreThread->Run([take](Store& store) { store.BeginTake(take); });
+}
+
 void CKorvellDlg::OnTakeRecorded(const QString& strUuid, const QString& strCsv,
                                  const QString& strEdf, const QString& strBeats) {
     if (!OpenStore()) {

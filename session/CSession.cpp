@@ -54,8 +54,9 @@ void CSession::BeginRecording(const QString& strPort) {
     if (m_recorder.IsRecording() || (!m_context && !m_recorder.IsEnabled()))
         return;
     Start(strPort);
+    Take take;
     if (m_context)
-        BeginTake();
+        take = BeginTake();
     m_recorder.Begin(strPort);
     m_bOnRecording = m_recorder.IsRecording();
     if (m_context && m_bOnRecording) {
@@ -65,10 +66,13 @@ void CSession::BeginRecording(const QString& strPort) {
         // take is still stored when it ends.
         if (!m_pTakes->Begin(m_strTakeUuid, m_recorder.CsvPath(), m_strTakeDatabase, strError))
             emit m_recorder.Failed(strError);
+        take.strStarted = m_strStart;
+        take.dSampleRate = m_dFixedRate;
+        emit TakeStarted(take);
     }
 }
 
-void CSession::BeginTake() {
+Take CSession::BeginTake() {
     m_strTakeUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     Take take;
     take.strUuid = m_strTakeUuid;
@@ -78,6 +82,7 @@ void CSession::BeginTake() {
     m_recorder.SetHeaderLines(TakeHeaderLines(take));
     m_recorder.SetFolder(m_pTakes->Folder());
     m_recorder.SetEnabled(true);
+    return take;
 }
 
 void CSession::SetTakeFolder(const QString& strFolder) {

@@ -92,6 +92,9 @@ public:
 signals:
     // A new analysis began (a new observation, or its recording).
     void Started();
+    // A take began recording: the store keeps it as recording until it is stored whole, so a
+    // take whose program is killed is still listed.
+    void TakeStarted(const Take& take);
     // A take's files are closed, its EDF+ made: it is ready to be stored. strEdf and strBeats
     // are empty where they could not be written.
     void TakeRecorded(const QString& strUuid, const QString& strCsv, const QString& strEdf,
@@ -117,7 +120,7 @@ private:
     GuidedTake m_guided;
 
     void OnExported(const QString& strCsv, const QString& strEdf, const QString& strBeats);
-    void BeginTake();
+    Take BeginTake();
     std::optional<TakeContext> m_context;
     QString m_strTakeUuid;
     QString m_strTakeDatabase;
