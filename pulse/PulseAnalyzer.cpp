@@ -16,8 +16,6 @@ constexpr double HISTORY_S = 300.0;      // the rate over the last five minutes
 constexpr int RATE_FROM_BEATS = 3;       // the rate shows once this many are accepted
 constexpr std::size_t AVERAGE_BEATS = 10;
 constexpr std::size_t PRESSURE_POINTS = 4000;  // about an hour of beats
-// A measured rate is taken once this much has arrived; before, nothing is detected.
-constexpr double FIRST_RATE_S = 1.0;
 // Measurements a second beyond any sensor's: the line carries 2,844 and --sample-rate takes up to
 // this. Faster is an adapter handing data over faster than it was measured; no beat is looked
 // for in it, and the detector's rings, two seconds long, are never sized for it.
@@ -30,6 +28,7 @@ struct PulseAnalyzer::Impl {
     explicit Impl(const PulseConfig& c) : config(c), clock(c.dFixedRate) {}
 
     PulseEvents Push(double dArrival, std::uint16_t wPressure, std::uint16_t wSample);
+    void Feed(PulseEvents& events);
     PulseBeat Close(double dOnset, double dEnd);
     std::vector<const PulseBeat*> Since(double dFrom) const;
 
@@ -37,6 +36,8 @@ struct PulseAnalyzer::Impl {
     SampleClock clock;
     std::unique_ptr<SlopeSumDetector> detector;
     std::int64_t nDetectorStart = 0;  // the analysis's index of the detector's first sample
+    std::int64_t nFed = 0;            // the next sample the detector is to see
+    std::deque<std::int64_t> restarts;  // gaps the detector has yet to reach
     std::vector<std::uint16_t> samples = std::vector<std::uint16_t>(RING);
     std::vector<std::uint16_t> pressures = std::vector<std::uint16_t>(RING);
     std::int64_t nCount = 0;
@@ -70,26 +71,46 @@ PulseEvents PulseAnalyzer::Impl::Push(double dArrival, std::uint16_t wPressure,
         nLastGap = events.gap->nIndex;
         if (openOnset && *openOnset < static_cast<double>(nLastGap))
             openOnset.reset();
-        if (detector)
-            detector->Restart();
+        restarts.push_back(nLastGap);
     }
     if (!detector) {
-        const bool bReady = clock.IsFixed() || (dArrival - dFirstArrival >= FIRST_RATE_S &&
-                                                clock.Rate() > 0 && clock.Rate() <= MAX_RATE);
-        if (!bReady)
+        // The samples wait in the ring until the clock has fitted the rate the detector's
+        // filters are made for; then it sees them all, the first second's too.
+        if (!clock.IsFitted() || !(clock.Rate() > 0 && clock.Rate() <= MAX_RATE))
             return events;
         detector = std::make_unique<SlopeSumDetector>(clock.Rate());
-        nDetectorStart = n;
+        nDetectorStart = nFed = std::max<std::int64_t>(0, nCount - static_cast<std::int64_t>(RING));
     }
-    const std::optional<double> onset = detector->Push(static_cast<double>(wSample));
-    if (!onset)
-        return events;
-    const double dOnset = static_cast<double>(nDetectorStart) + *onset;
-    events.nOnset = std::llround(dOnset);
-    if (openOnset && *openOnset >= static_cast<double>(nLastGap))
-        events.beat = Close(*openOnset, dOnset);
-    openOnset = dOnset;
+    Feed(events);
     return events;
+}
+
+// The detector sees a sample once the clock knows whether a gap lies before it: data after a
+// jump waits (in the ring) until it is judged, so the detector starts again at the very sample a
+// gap ends at. Several seconds may be waiting; they are fed up to the next onset, one onset a
+// measurement.
+void PulseAnalyzer::Impl::Feed(PulseEvents& events) {
+    constexpr std::int64_t MOST_WAITING = static_cast<std::int64_t>(RING / 2);
+    if (clock.IsJudging() && nCount - nFed < MOST_WAITING)
+        return;
+    while (nFed < nCount) {
+        while (!restarts.empty() && restarts.front() <= nFed) {
+            if (restarts.front() == nFed)
+                detector->Restart();
+            restarts.pop_front();
+        }
+        const std::size_t r = static_cast<std::size_t>(nFed) & (RING - 1);
+        ++nFed;
+        const std::optional<double> onset = detector->Push(static_cast<double>(samples[r]));
+        if (!onset)
+            continue;
+        const double dOnset = static_cast<double>(nDetectorStart) + *onset;
+        events.nOnset = std::llround(dOnset);
+        if (openOnset && *openOnset >= static_cast<double>(nLastGap))
+            events.beat = Close(*openOnset, dOnset);
+        openOnset = dOnset;
+        return;
+    }
 }
 
 PulseBeat PulseAnalyzer::Impl::Close(double dOnset, double dEnd) {
