@@ -17,8 +17,10 @@ struct PulseConfig {
     double dFixedRate = 0;  // > 0: the sample rate, not measured
 };
 
-// What one measurement brought: an onset found (at most 0.3 s after it happened), a beat
-// closed by it, a gap in the data.
+// What one measurement brought: an onset found (at most 0.3 s after it happened; the beats of
+// the detector's learning stretch once it has learned, about 2.2 s after the first sample, and
+// data after a jump in the arrivals once the clock has judged it), a beat closed by it, a gap
+// in the data.
 struct PulseEvents {
     std::optional<std::int64_t> nOnset;  // sample index of an onset just found
     std::optional<PulseBeat> beat;

@@ -33,9 +33,9 @@ public:
     explicit SlopeSumDetector(double dRate);
 
     // The next sample. Returns an onset, as a sample index between samples (0 = the first
-    // sample pushed), once it is known: at most about 0.3 s after it. The beats of the first
-    // LEARN_S, found once the threshold is learned, come then, one a sample: up to about
-    // LEARN_S + 0.5 s after them.
+    // sample pushed), once it is known: at most about 0.3 s after it. The beats of the learning
+    // stretch come once it ends, LEARN_S and the filters' fill (about 0.2 s) after the first
+    // sample, one a sample: the first beat up to about 2 s after its onset.
     std::optional<double> Push(double dSample);
 
     // After a gap: the signal on either side does not join, so its filters start again; what

@@ -129,6 +129,20 @@ const ClockRow CLOCK_ROWS[] = {
              return dUsual;
          return std::max(dUsual, 18.0 + (dMeasured - 15.0) * dRate / 400.0);
      }},
+    // Held a second before the port opened, and read out only 1.2 times faster than measured:
+    // the first seconds' pace is the reader's, not the sensor's.
+    {"a_backlog_read_out_slowly_at_the_start", 250, 4, 0.004,
+     [](double dMeasured, double dUsual, double dRate) {
+         return std::max(dUsual, 1.0 + dMeasured * dRate / 300.0);
+     },
+     0, 0, 6.0 + 12.0},
+    // A reader that falls behind from the start, 200 a second, and catches up at 3 s.
+    {"a_reader_behind_at_the_start_then_caught_up", 250, 4, 0.004,
+     [](double dMeasured, double dUsual, double dRate) {
+         const double dBehind = dMeasured * dRate / 200.0;
+         return dBehind < 3.0 ? std::max(dUsual, dBehind) : std::max(dUsual, 3.0);
+     },
+     0, 0, 3.0 + 12.0},
     // A loaded machine: every two seconds the reader sleeps 300 ms and then takes it all.
     {"a_busy_reader_asleep_300_ms_every_2_s", 250, 4, 0.004,
      [](double, double dUsual, double) {
