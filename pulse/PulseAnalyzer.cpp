@@ -21,6 +21,10 @@ constexpr std::size_t PRESSURE_POINTS = 4000;  // about an hour of beats
 // for in it, and the detector's rings, two seconds long, are never sized for it.
 constexpr double MAX_RATE = 10000.0;
 constexpr std::size_t RING = std::size_t{1} << 15;
+// Data after a jump in the arrivals this large waits for the clock to judge it, so that a gap
+// restarts the detector at its very sample; after a smaller one (a busy machine's reads) it goes
+// on at once and a gap restarts the detector where it is found.
+constexpr double HOLD_AFTER_S = 0.25;
 
 }  // namespace
 
@@ -85,19 +89,18 @@ PulseEvents PulseAnalyzer::Impl::Push(double dArrival, std::uint16_t wPressure,
     return events;
 }
 
-// The detector sees a sample once the clock knows whether a gap lies before it: data after a
-// jump waits (in the ring) until it is judged, so the detector starts again at the very sample a
-// gap ends at. Several seconds may be waiting; they are fed up to the next onset, one onset a
-// measurement.
+// The detector sees the samples waiting in the ring: those of the first seconds, once the rate
+// is fitted, and those after a large jump, once the clock has judged it (or has judged it for
+// a second: then a gap found later restarts the detector where it is). Several seconds may
+// wait; they are fed up to the next onset, one onset a measurement.
 void PulseAnalyzer::Impl::Feed(PulseEvents& events) {
     constexpr std::int64_t MOST_WAITING = static_cast<std::int64_t>(RING / 2);
-    if (clock.IsJudging() && nCount - nFed < MOST_WAITING)
+    if (clock.IsJudging(HOLD_AFTER_S) && nCount - nFed < MOST_WAITING)
         return;
     while (nFed < nCount) {
-        while (!restarts.empty() && restarts.front() <= nFed) {
-            if (restarts.front() == nFed)
-                detector->Restart();
-            restarts.pop_front();
+        if (!restarts.empty() && restarts.front() <= nFed) {
+            detector->Restart();
+            while (!restarts.empty() && restarts.front() <= nFed) restarts.pop_front();
         }
         const std::size_t r = static_cast<std::size_t>(nFed) & (RING - 1);
         ++nFed;

@@ -45,6 +45,11 @@ bool SampleClock::HasRate() const {
            m_edge.back().dArrival - m_edge.front().dArrival >= WINDOW_S - 2 * BLOCK_S;
 }
 
+bool SampleClock::IsJudging(double dLate) const {
+    return m_pending && m_pending->dLeast >= dLate &&
+           m_dLastArrival - m_pending->dStart < 2 * CONFIRM_S;
+}
+
 double SampleClock::Rate() const {
     if (IsFixed() || m_bFitted)
         return m_dRate;
@@ -143,8 +148,8 @@ std::optional<ClockGap> SampleClock::Decide(double dArrival) {
     constexpr int HALF = Pending::SLICES / 2;
     double dOlder = INF, dNewer = INF;
     for (int k = 0; k < Pending::SLICES; ++k) {
-        const double v = p.slices[(p.nSlice - k) % Pending::SLICES];
-        (k < HALF ? dNewer : dOlder) = std::min(k < HALF ? dNewer : dOlder, v);
+        double& dHalf = k < HALF ? dNewer : dOlder;
+        dHalf = std::min(dHalf, p.slices[(p.nSlice - k) % Pending::SLICES]);
     }
     if (!std::isfinite(dOlder) || !std::isfinite(dNewer))
         return std::nullopt;
@@ -159,16 +164,7 @@ std::optional<ClockGap> SampleClock::Decide(double dArrival) {
         const ClockGap result{p.nIndex, dLostSamples * dPeriod};
         m_dGapSeconds += result.dSeconds;
         // The data after the gap is a run of its own; the edge before it still tells the pace.
-        ++m_nRun;
-        m_nEarly = 0;
-        for (EdgePoint point : p.held) {
-            point.nRun = m_nRun;
-            m_edge.push_back(point);
-        }
-        m_block = p.block;
-        if (m_block.best)
-            m_block.best->nRun = m_nRun;
-        m_pending.reset();
+        TakeHeld();
         while (m_edge.size() > 2 && m_edge.back().dArrival - m_edge.front().dArrival > WINDOW_S)
             m_edge.pop_front();
         Fit();
@@ -177,19 +173,24 @@ std::optional<ClockGap> SampleClock::Decide(double dArrival) {
     if (dNewer > dOlder && dArrival - p.dStart >= REFIT_S &&
         static_cast<int>(p.held.size()) >= FIT_MIN_POINTS) {
         m_edge.clear();
-        ++m_nRun;
-        m_nEarly = 0;
-        for (EdgePoint point : p.held) {
-            point.nRun = m_nRun;
-            m_edge.push_back(point);
-        }
-        m_block = p.block;
-        if (m_block.best)
-            m_block.best->nRun = m_nRun;
-        m_pending.reset();
+        TakeHeld();
         Fit();
     }
     return std::nullopt;
+}
+
+// The data judged joins the edge as a run of its own, and the block it was gathering goes on.
+void SampleClock::TakeHeld() {
+    ++m_nRun;
+    m_nEarly = 0;
+    for (EdgePoint point : m_pending->held) {
+        point.nRun = m_nRun;
+        m_edge.push_back(point);
+    }
+    m_block = m_pending->block;
+    if (m_block.best)
+        m_block.best->nRun = m_nRun;
+    m_pending.reset();
 }
 
 void SampleClock::Gather(Block& block, std::vector<EdgePoint>* pHeld, std::int64_t nIndex,

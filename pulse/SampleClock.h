@@ -43,8 +43,10 @@ public:
     // Fixed, or fitted to the lower edge of a few seconds of arrivals: good enough to look for
     // beats with, not yet for the file's rate.
     bool IsFitted() const { return m_bFitted; }
-    // Data after a jump is being judged: until then, whether samples were lost is not known.
-    bool IsJudging() const { return m_pending.has_value(); }
+    // The data after a jump of at least dLate seconds is in its first 2 x CONFIRM_S of being
+    // judged: a gap is nearly always found by then, at the jump's first sample. (Data catching
+    // up after a stall may be judged for longer.)
+    bool IsJudging(double dLate = 0) const;
     // Samples a second: fixed, measured, or a first estimate while the window fills; 0 before
     // two arrivals.
     double Rate() const;
@@ -89,6 +91,7 @@ private:
     double Lateness(std::int64_t nIndex, double dArrival) const;
     std::optional<ClockGap> Judge(std::int64_t nIndex, double dArrival);
     std::optional<ClockGap> Decide(double dArrival);
+    void TakeHeld();
     void Gather(Block& block, std::vector<EdgePoint>* pHeld, std::int64_t nIndex, double dArrival);
     void AddToEdge(EdgePoint point);
     void Fit();
