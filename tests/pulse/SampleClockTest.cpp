@@ -1,10 +1,12 @@
-// The sample rate and each sample's time from arrival times alone: bursts, stalls and gaps.
+// The sample rate and each sample's time from arrival times alone: bursts, stalls and gaps; and
+// the EDF+ export's rate from the same arrivals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
 
+#include "EdfTimeAxis.h"
 #include "SampleClock.h"
 
 namespace {
@@ -30,6 +32,7 @@ class Clock : public ::testing::TestWithParam<ClockRow> {};
 TEST_P(Clock, MeasuresTheRateAndTellsGapsFromBursts) {
     const ClockRow& row = GetParam();
     SampleClock clock;
+    EdfTimeAxisBuilder edf;  // the EDF+ export's rate, from the same arrivals
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> jitter(0.0, row.dJitter);
     double dDelay = 0;
@@ -48,6 +51,7 @@ TEST_P(Clock, MeasuresTheRateAndTellsGapsFromBursts) {
             continue;
         if (auto gap = clock.Push(dArrival))
             gaps.push_back(*gap);
+        edf.AddRow(dArrival);
         // Once settled, a delivered sample's time is its measuring time, give or take the
         // adapter's least delay and a sample; but while the data after a jump is still being
         // judged.
@@ -65,6 +69,7 @@ TEST_P(Clock, MeasuresTheRateAndTellsGapsFromBursts) {
     EXPECT_TRUE(clock.HasRate());
     EXPECT_NEAR(clock.Rate(), row.dRate, row.dRate * 0.002);
     EXPECT_LT(dMaxRateError, 0.005);
+    EXPECT_NEAR(edf.Finish().dRate / clock.Rate(), 1.0, 0.005);
     EXPECT_LT(dMaxError, row.nBurst / row.dRate + row.dJitter + 2.0 / row.dRate);
     if (row.dLost > 0) {
         ASSERT_EQ(gaps.size(), 1u);
