@@ -18,7 +18,7 @@ constexpr std::size_t AVERAGE_BEATS = 10;
 constexpr std::size_t PRESSURE_POINTS = 4000;  // about an hour of beats
 // Measurements a second beyond any sensor's: the line carries 2,844 and --sample-rate takes up to
 // this. Faster is an adapter handing data over faster than it was measured; no beat is looked
-// for in it, and the detector's rings, two seconds long, are never sized for it.
+// for in it, and the detector's rings, four seconds long, are never sized for it.
 constexpr double MAX_RATE = 10000.0;
 constexpr std::size_t RING = std::size_t{1} << 15;
 // Data after a jump in the arrivals this large waits for the clock to judge it, so that a gap
@@ -45,7 +45,6 @@ struct PulseAnalyzer::Impl {
     std::vector<std::uint16_t> samples = std::vector<std::uint16_t>(RING);
     std::vector<std::uint16_t> pressures = std::vector<std::uint16_t>(RING);
     std::int64_t nCount = 0;
-    double dFirstArrival = 0;
     double dNow = 0;
     std::optional<double> openOnset;
     std::int64_t nLastGap = -1;
@@ -64,8 +63,6 @@ PulseEvents PulseAnalyzer::Impl::Push(double dArrival, std::uint16_t wPressure,
                                       std::uint16_t wSample) {
     PulseEvents events;
     const std::int64_t n = nCount++;
-    if (n == 0)
-        dFirstArrival = dArrival;
     dNow = dArrival;
     samples[static_cast<std::size_t>(n) & (RING - 1)] = wSample;
     pressures[static_cast<std::size_t>(n) & (RING - 1)] = wPressure;
