@@ -77,9 +77,11 @@ std::optional<double> SlopeSumDetector::Push(double dSample) {
         m_dSlopeSum = std::max(0.0, m_dSlopeSum);
         Ssf(i) = m_dSlopeSum;
     }
-    // The filters fill first; the slope sum means nothing before.
+    // Beats are looked for from the second sample: the filters take the signal to have stood
+    // at its first value, which an upstroke under way at the start turns into a rise with no
+    // foot (and no onset). The threshold is learned once they have filled.
     const std::int64_t nFilled = m_nStart + 2 * nLow + m_nWindow;
-    if (i >= nFilled && m_bLearned) {
+    if (m_bLearned && i > m_nStart) {
         Step(i);
     } else if (i >= nFilled) {
         m_dLearnSum += m_dSlopeSum;
@@ -88,8 +90,9 @@ std::optional<double> SlopeSumDetector::Push(double dSample) {
             m_bLearned = true;
             // The beats the learning stretch held, found as they would have been had the
             // threshold been known from its start.
-            const std::int64_t nFrom = std::max(nFilled, i - static_cast<std::int64_t>(m_nMask) +
-                                                             m_nFootSearch + 2 * m_nWindow);
+            const std::int64_t nFrom =
+                std::max(m_nStart + 1, i - static_cast<std::int64_t>(m_nMask) + m_nFootSearch +
+                                           2 * m_nWindow);
             m_nLastBeat = nFrom;
             for (std::int64_t k = nFrom; k <= i; ++k) Step(k);
             // With none there, the threshold waits its usual while before it decays.
@@ -112,8 +115,7 @@ void SlopeSumDetector::Step(std::int64_t i) {
     const double dThreshold = Threshold();
     const double dSum = Ssf(i);
     if (!m_crossing) {
-        if (i >= m_nRefractoryEnd && dSum >= dThreshold && Ssf(i - 1) < dThreshold &&
-            i - m_nStart > m_nFootSearch) {
+        if (i >= m_nRefractoryEnd && dSum >= dThreshold && Ssf(i - 1) < dThreshold) {
             m_crossing = i;
             m_dPeak = dSum;
         }
@@ -127,14 +129,17 @@ void SlopeSumDetector::Step(std::int64_t i) {
     const std::int64_t nCrossing = *m_crossing;
     m_crossing.reset();
     m_nRefractoryEnd = nCrossing + m_nRefractory;
-    std::int64_t nSteep = nCrossing;
-    const double dOnset = Onset(nCrossing, i, nSteep);
+    std::int64_t nSteep = nCrossing, nFoot = nCrossing;
+    const double dOnset = Onset(nCrossing, i, nSteep, nFoot);
     // A step teaches the threshold nothing: the beats after it are of the pulse's size.
     if (IsStep(nSteep, i))
         return;
     m_dBase = m_dPeak;
     m_nLastBeat = i;
-    if (dOnset <= m_dLastOnset)
+    // An upstroke that was already under way at the first sample (of the record, or after a
+    // gap) has no foot to begin at.
+    const bool bFootless = nFoot <= m_nStart + m_nSmooth + 1 + m_nStepRise;
+    if (dOnset <= m_dLastOnset || bFootless)
         return;
     m_dLastOnset = dOnset;
     if (m_nQueued < QUEUE) {
@@ -146,7 +151,8 @@ void SlopeSumDetector::Step(std::int64_t i) {
 // Walks back from the crossing to the foot of the upstroke: where the tangent at the steepest
 // point meets the level of the lowest point before it (intersecting tangents), which noise on a
 // flat foot does not move.
-double SlopeSumDetector::Onset(std::int64_t nCrossing, std::int64_t nNewest, std::int64_t& nSteep) {
+double SlopeSumDetector::Onset(std::int64_t nCrossing, std::int64_t nNewest, std::int64_t& nSteep,
+                               std::int64_t& nFoot) {
     const std::int64_t nFirst = m_nStart + m_nSmooth + 1;
     const std::int64_t nCross = nCrossing - (m_nLowpass - 1);  // the raw signal's time
     const std::int64_t nFrom =
@@ -161,11 +167,11 @@ double SlopeSumDetector::Onset(std::int64_t nCrossing, std::int64_t nNewest, std
             nSteep = k;
         }
     }
+    nFoot = nSteep;
     if (dSteep <= 0)
         return static_cast<double>(std::max(nFrom, nCross - m_nWindow));
     const std::int64_t nFootFrom = std::max(
         {nSteep - m_nFootSearch, nFirst, static_cast<std::int64_t>(std::floor(m_dLastOnset)) + 1});
-    std::int64_t nFoot = nSteep;
     double dFoot = Smoothed(nSteep);
     for (std::int64_t k = nSteep - 1; k >= nFootFrom; --k) {
         const double v = Smoothed(k);

@@ -52,7 +52,8 @@ private:
     double& Ssf(std::int64_t i) { return m_ssf[static_cast<std::size_t>(i) & m_nMask]; }
     double Smoothed(std::int64_t i);
     void Step(std::int64_t i);
-    double Onset(std::int64_t nCrossing, std::int64_t nNewest, std::int64_t& nSteep);
+    double Onset(std::int64_t nCrossing, std::int64_t nNewest, std::int64_t& nSteep,
+                 std::int64_t& nFoot);
     bool IsStep(std::int64_t nSteep, std::int64_t nNewest);
 
     int m_nLowpass;     // samples in each moving average

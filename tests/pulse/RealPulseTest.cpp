@@ -33,7 +33,8 @@ std::vector<std::uint16_t> LoadRecord(const char* pszName, double dFrom = 0) {
 
 // Where each beat's upstroke starts, seen afterwards with the whole record at hand and nothing
 // of the detector's: the steepest 0.15 s rise within 0.3 s either side, among the rises of at
-// least a third of the record's big ones. Seconds from the record's first sample.
+// least a third of the record's big ones. Seconds from the record's first sample; 0 is a rise
+// under way as the record starts, a beat nobody sees begin.
 std::vector<double> ReferenceBeats(const std::vector<std::uint16_t>& raw) {
     const int nRise = static_cast<int>(0.15 * RATE), nAside = static_cast<int>(0.3 * RATE);
     if (raw.size() < static_cast<std::size_t>(nRise + 2 * nAside))
@@ -45,9 +46,10 @@ std::vector<double> ReferenceBeats(const std::vector<std::uint16_t>& raw) {
     const double dLeast = sorted[sorted.size() * 95 / 100] / 3;
     std::vector<double> beats;
     long nLast = -nAside - 1;
-    for (long n = nAside; n + nAside < static_cast<long>(rise.size()); ++n) {
+    for (long n = 0; n + nAside < static_cast<long>(rise.size()); ++n) {
         if (rise[n] < dLeast || n - nLast <= nAside ||
-            rise[n] < *std::max_element(rise.begin() + n - nAside, rise.begin() + n + nAside + 1))
+            rise[n] < *std::max_element(rise.begin() + std::max(0L, n - nAside),
+                                        rise.begin() + n + nAside + 1))
             continue;
         beats.push_back(static_cast<double>(n) / RATE);
         nLast = n;
@@ -141,7 +143,7 @@ TEST_P(RealBeats, FoundFromTheFirstVisibleOne) {
     auto near = [](double a, double b) { return std::abs(a - b) < 0.12; };
     int nTruth = 0, nFound = 0;
     for (const double t : reference) {
-        if (t < row.dCleanFrom || t > row.dCleanTo)
+        if (t < row.dCleanFrom || t > row.dCleanTo || t == 0)
             continue;
         ++nTruth;
         const bool bFound = std::any_of(run.beats.begin(), run.beats.end(), [&](const PulseBeat& b) {
@@ -189,7 +191,8 @@ const RealRow REAL_ROWS[] = {
     {"the_whole_record_after_its_flush", 0, 24.0, 133.0},
     {"cut_at_30_s", 30.0, 0, 103.0},
     {"cut_at_30_25_s", 30.25, 0, 102.7},
-    {"cut_at_30_5_s", 30.5, 0, 102.5},
+    {"cut_at_30_45_s_the_first_foot_24_ms_in", 30.45, 0, 102.5},
+    {"cut_at_30_5_s_in_an_upstroke", 30.5, 0, 102.5},
     {"cut_at_30_75_s", 30.75, 0, 102.2},
     {"cut_at_30_s_with_a_backlog_a_stall_and_a_burst", 30.0, 0, 103.0, BacklogStallAndBurst},
     {"cut_at_30_s_held_back_then_fast", 30.0, 0, 103.0, HeldBackThenFast},
