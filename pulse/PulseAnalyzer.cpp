@@ -17,13 +17,15 @@ constexpr double HISTORY_S = 300.0;      // the rate over the last five minutes
 constexpr int RATE_FROM_BEATS = 3;       // the rate shows once this many are accepted
 constexpr std::size_t AVERAGE_BEATS = 10;
 constexpr std::size_t PRESSURE_POINTS = 4000;  // about an hour of beats
-// A measured rate is taken once this much has arrived; before, nothing is detected.
-constexpr double FIRST_RATE_S = 1.0;
 // Measurements a second beyond any sensor's: the line carries 2,844 and --sample-rate takes up to
 // this. Faster is an adapter handing data over faster than it was measured; no beat is looked
-// for in it, and the detector's rings, two seconds long, are never sized for it.
+// for in it, and the detector's rings, four seconds long, are never sized for it.
 constexpr double MAX_RATE = 10000.0;
 constexpr std::size_t RING = std::size_t{1} << 15;
+// Data after a jump in the arrivals this large waits for the clock to judge it, so that a gap
+// restarts the detector at its very sample; after a smaller one (a busy machine's reads) it goes
+// on at once and a gap restarts the detector where it is found.
+constexpr double HOLD_AFTER_S = 0.25;
 
 }  // namespace
 
@@ -31,6 +33,7 @@ struct PulseAnalyzer::Impl {
     explicit Impl(const PulseConfig& c) : config(c), clock(c.dFixedRate) {}
 
     PulseEvents Push(double dArrival, std::uint16_t wPressure, std::uint16_t wSample);
+    void Feed(PulseEvents& events);
     std::optional<PulseBeat> Close(double dOnset, double dEnd);
     PulseBeat Release(PulseBeat beat, std::vector<double> above);
     std::optional<PulseBeat> Finish();
@@ -40,10 +43,11 @@ struct PulseAnalyzer::Impl {
     SampleClock clock;
     std::unique_ptr<SlopeSumDetector> detector;
     std::int64_t nDetectorStart = 0;  // the analysis's index of the detector's first sample
+    std::int64_t nFed = 0;            // the next sample the detector is to see
+    std::deque<std::int64_t> restarts;  // gaps the detector has yet to reach
     std::vector<std::uint16_t> samples = std::vector<std::uint16_t>(RING);
     std::vector<std::uint16_t> pressures = std::vector<std::uint16_t>(RING);
     std::int64_t nCount = 0;
-    double dFirstArrival = 0;
     double dNow = 0;
     std::optional<double> openOnset;
     std::int64_t nLastGap = -1;
@@ -76,8 +80,6 @@ PulseEvents PulseAnalyzer::Impl::Push(double dArrival, std::uint16_t wPressure,
                                       std::uint16_t wSample) {
     PulseEvents events;
     const std::int64_t n = nCount++;
-    if (n == 0)
-        dFirstArrival = dArrival;
     dNow = dArrival;
     samples[static_cast<std::size_t>(n) & (RING - 1)] = wSample;
     pressures[static_cast<std::size_t>(n) & (RING - 1)] = wPressure;
@@ -89,26 +91,46 @@ PulseEvents PulseAnalyzer::Impl::Push(double dArrival, std::uint16_t wPressure,
             openOnset.reset();
         // The beat held for its successor gets none.
         events.beat = Finish();
-        if (detector)
-            detector->Restart();
+        restarts.push_back(nLastGap);
     }
     if (!detector) {
-        const bool bReady = clock.IsFixed() || (dArrival - dFirstArrival >= FIRST_RATE_S &&
-                                                clock.Rate() > 0 && clock.Rate() <= MAX_RATE);
-        if (!bReady)
+        // The samples wait in the ring until the clock has fitted the rate the detector's
+        // filters are made for; then it sees them all, the first second's too.
+        if (!clock.IsFitted() || !(clock.Rate() > 0 && clock.Rate() <= MAX_RATE))
             return events;
         detector = std::make_unique<SlopeSumDetector>(clock.Rate());
-        nDetectorStart = n;
+        nDetectorStart = nFed = std::max<std::int64_t>(0, nCount - static_cast<std::int64_t>(RING));
     }
-    const std::optional<double> onset = detector->Push(static_cast<double>(wSample));
-    if (!onset)
-        return events;
-    const double dOnset = static_cast<double>(nDetectorStart) + *onset;
-    events.nOnset = std::llround(dOnset);
-    if (openOnset && *openOnset >= static_cast<double>(nLastGap))
-        events.beat = Close(*openOnset, dOnset);
-    openOnset = dOnset;
+    Feed(events);
     return events;
+}
+
+// The detector sees the samples waiting in the ring: those of the first seconds, once the rate
+// is fitted, and those after a large jump, once the clock has judged it (or has judged it for
+// a second: then a gap found later restarts the detector where it is). Several seconds may
+// wait; they are fed up to the next onset, one onset a measurement.
+void PulseAnalyzer::Impl::Feed(PulseEvents& events) {
+    constexpr std::int64_t MOST_WAITING = static_cast<std::int64_t>(RING / 2);
+    // A measurement reports one beat: one released at a gap waits for no other.
+    if (events.beat || (clock.IsJudging(HOLD_AFTER_S) && nCount - nFed < MOST_WAITING))
+        return;
+    while (nFed < nCount) {
+        if (!restarts.empty() && restarts.front() <= nFed) {
+            detector->Restart();
+            while (!restarts.empty() && restarts.front() <= nFed) restarts.pop_front();
+        }
+        const std::size_t r = static_cast<std::size_t>(nFed) & (RING - 1);
+        ++nFed;
+        const std::optional<double> onset = detector->Push(static_cast<double>(samples[r]));
+        if (!onset)
+            continue;
+        const double dOnset = static_cast<double>(nDetectorStart) + *onset;
+        events.nOnset = std::llround(dOnset);
+        if (openOnset && *openOnset >= static_cast<double>(nLastGap))
+            events.beat = Close(*openOnset, dOnset);
+        openOnset = dOnset;
+        return;
+    }
 }
 
 std::optional<PulseBeat> PulseAnalyzer::Impl::Close(double dOnset, double dEnd) {

@@ -17,11 +17,13 @@ struct PulseConfig {
     double dFixedRate = 0;  // > 0: the sample rate, not measured
 };
 
-// What one measurement brought: an onset found (at most 0.3 s after it happened), a beat
-// settled by it, a gap in the data. A beat is reported once the beat after it has closed too
-// (its interval and the next one's tell whether it is premature and whether its interval runs
-// normal to normal): about one interval and the onset's 0.3 s after its end, at most 2.3 s at
-// 30 a minute; at a gap at once, and the last one by Finish().
+// What one measurement brought: an onset found (at most 0.3 s after it happened; the beats of
+// the detector's learning stretch once it has learned, about 2.2 s after the first sample, and
+// data after a jump in the arrivals once the clock has judged it), a beat settled by it, a gap
+// in the data. A beat is reported once the beat after it has closed too (its interval and the
+// next one's tell whether it is premature and whether its interval runs normal to normal):
+// about one interval and the onset's 0.3 s after its end, at most 2.3 s at 30 a minute; at a
+// gap at once, and the last one by Finish().
 struct PulseEvents {
     std::optional<std::int64_t> nOnset;  // sample index of an onset just found
     std::optional<PulseBeat> beat;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -9,9 +10,25 @@ namespace {
 // more than a USB adapter's usual hold-back.
 constexpr double JUMP_MIN_S = 0.06;
 constexpr double JUMP_MIN_PERIODS = 8;
-// After a jump, this much data at the sensor's own pace tells a gap from a burst of old data.
-constexpr double CONFIRM_S = 0.1;
 constexpr int CONFIRM_MIN = 4;
+// After a jump the least lateness of the older and the newer half of the data judged differ
+// by no more than this when the data keeps the sensor's pace: an adapter's bursts and a busy
+// machine's reads move it this much.
+constexpr double STEADY_S = 0.025;
+constexpr double STEADY_PERIODS = 3;
+// Data after a jump that keeps drifting later for this long, though it keeps coming, was not
+// held back (a stall hands it over at once, faster than measured): the line is wrong.
+constexpr double REFIT_S = 2.0;
+// Edge points in a row that each come earlier than the line, by more than a jump, over this
+// long: an adapter's hold-back drops once, so it is the line's slope that is wrong.
+constexpr double EARLY_REFIT_S = 6.0;
+// The first fit takes this many edge points: one alone may sit on a burst.
+constexpr int FIT_MIN_POINTS = 3;
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+double Jump(double dPeriod) {
+    return std::max(JUMP_MIN_S, JUMP_MIN_PERIODS * dPeriod);
+}
 
 }  // namespace
 
@@ -26,6 +43,11 @@ bool SampleClock::HasRate() const {
         return true;
     return m_bFitted && m_edge.size() >= 2 &&
            m_edge.back().dArrival - m_edge.front().dArrival >= WINDOW_S - 2 * BLOCK_S;
+}
+
+bool SampleClock::IsJudging(double dLate) const {
+    return m_pending && m_pending->dLeast >= dLate &&
+           m_dLastArrival - m_pending->dStart < 2 * CONFIRM_S;
 }
 
 double SampleClock::Rate() const {
@@ -66,77 +88,147 @@ std::optional<ClockGap> SampleClock::Push(double dArrival) {
     const std::int64_t nIndex = m_nCount++;
     if (nIndex == 0) {
         m_dFirstArrival = dArrival;
-        m_dBlockStart = dArrival;
+        m_block.dStart = dArrival + START_S;
         if (IsFixed()) {
             m_dIntercept = dArrival;
             m_bFitted = true;
         }
     }
     m_dLastArrival = dArrival;
-    m_recent[nIndex % RECENT] = dArrival;
 
     std::optional<ClockGap> gap;
     if (m_bFitted)
-        gap = CheckGap(nIndex, dArrival);
-    // Data still to be judged would put the edge in the wrong place.
-    if (!m_pending)
-        AddToEdge(nIndex, dArrival);
+        gap = Judge(nIndex, dArrival);
+    // Data still to be judged keeps its own edge: it joins the line only as what it turns out
+    // to be.
+    if (m_pending)
+        Gather(m_pending->block, &m_pending->held, nIndex, dArrival);
+    else
+        Gather(m_block, nullptr, nIndex, dArrival);
     return gap;
 }
 
-std::optional<ClockGap> SampleClock::CheckGap(std::int64_t nIndex, double dArrival) {
+std::optional<ClockGap> SampleClock::Judge(std::int64_t nIndex, double dArrival) {
     const double dPeriod = Period();
-    const double dJump = std::max(JUMP_MIN_S, JUMP_MIN_PERIODS * dPeriod);
     const double dLate = Lateness(nIndex, dArrival);
     if (!m_pending) {
-        if (dLate > dJump)
-            m_pending = Pending{nIndex};
+        if (dLate > Jump(dPeriod)) {
+            m_pending = Pending{nIndex, dArrival, dLate, {}, 0, {}, Block{dArrival, {}}};
+            std::fill(std::begin(m_pending->slices), std::end(m_pending->slices), INF);
+            m_pending->slices[0] = dLate;
+        }
         return std::nullopt;
     }
-    if (dLate <= dJump) {
+    if (dLate <= Jump(dPeriod)) {
         // The held-back data caught up: nothing was lost.
         m_pending.reset();
         return std::nullopt;
     }
-    const int nConfirm =
-        std::clamp(static_cast<int>(std::lround(CONFIRM_S / dPeriod)), CONFIRM_MIN, RECENT - 1);
-    if (nIndex - m_pending->nIndex < nConfirm)
+    Pending& p = *m_pending;
+    p.dLeast = std::min(p.dLeast, dLate);
+    const auto nSlice = static_cast<std::int64_t>(
+        std::floor((dArrival - p.dStart) / (CONFIRM_S / Pending::SLICES)));
+    if (nSlice - p.nSlice >= Pending::SLICES)
+        std::fill(std::begin(p.slices), std::end(p.slices), INF);
+    else
+        while (p.nSlice < nSlice) p.slices[++p.nSlice % Pending::SLICES] = INF;
+    p.nSlice = nSlice;
+    double& dSlice = p.slices[nSlice % Pending::SLICES];
+    dSlice = std::min(dSlice, dLate);
+    if (nSlice < Pending::SLICES - 1 || nIndex - p.nIndex < CONFIRM_MIN)
         return std::nullopt;
-    // A burst comes faster than the sensor measures; data that keeps its pace and stays late
-    // was never sent.
-    const double dSpan = dArrival - m_recent[(nIndex - nConfirm) % RECENT];
-    if (dSpan < 0.5 * nConfirm * dPeriod)
-        return std::nullopt;
-    double dLost = dLate;
-    for (std::int64_t i = nIndex - nConfirm; i <= nIndex; ++i)
-        dLost = std::min(dLost, Lateness(i, m_recent[i % RECENT]));
-    const double dLostSamples = std::round(dLost / dPeriod);
-    m_dLost += dLostSamples;
-    m_shifts.push_back({m_pending->nIndex, m_dLost});
-    if (m_shifts.size() > 64)
-        m_shifts.erase(m_shifts.begin());
-    const ClockGap result{m_pending->nIndex, dLostSamples * dPeriod};
-    m_dGapSeconds += result.dSeconds;
-    m_pending.reset();
-    // The block under way holds data from before the gap and after it.
-    m_blockBest.reset();
-    m_dBlockStart = dArrival;
-    return result;
+    return Decide(dArrival);
 }
 
-void SampleClock::AddToEdge(std::int64_t nIndex, double dArrival) {
-    const EdgePoint point{VirtualIndex(static_cast<double>(nIndex)), dArrival};
+// Over the last CONFIRM_S: data that keeps the sensor's pace and stays late was never sent;
+// data that gets less late was held back and is catching up; data that gets later and later
+// while it keeps coming says the line's slope is wrong.
+std::optional<ClockGap> SampleClock::Decide(double dArrival) {
+    Pending& p = *m_pending;
+    constexpr int HALF = Pending::SLICES / 2;
+    double dOlder = INF, dNewer = INF;
+    for (int k = 0; k < Pending::SLICES; ++k) {
+        double& dHalf = k < HALF ? dNewer : dOlder;
+        dHalf = std::min(dHalf, p.slices[(p.nSlice - k) % Pending::SLICES]);
+    }
+    if (!std::isfinite(dOlder) || !std::isfinite(dNewer))
+        return std::nullopt;
+    const double dPeriod = Period();
+    const double dSteady = std::max(STEADY_S, STEADY_PERIODS * dPeriod);
+    if (std::fabs(dNewer - dOlder) <= dSteady) {
+        const double dLostSamples = std::round(p.dLeast / dPeriod);
+        m_dLost += dLostSamples;
+        m_shifts.push_back({p.nIndex, m_dLost});
+        if (m_shifts.size() > 64)
+            m_shifts.erase(m_shifts.begin());
+        const ClockGap result{p.nIndex, dLostSamples * dPeriod};
+        m_dGapSeconds += result.dSeconds;
+        // The data after the gap is a run of its own; the edge before it still tells the pace.
+        TakeHeld();
+        while (m_edge.size() > 2 && m_edge.back().dArrival - m_edge.front().dArrival > WINDOW_S)
+            m_edge.pop_front();
+        Fit();
+        return result;
+    }
+    if (dNewer > dOlder && dArrival - p.dStart >= REFIT_S &&
+        static_cast<int>(p.held.size()) >= FIT_MIN_POINTS) {
+        m_edge.clear();
+        TakeHeld();
+        Fit();
+    }
+    return std::nullopt;
+}
+
+// The data judged joins the edge as a run of its own, and the block it was gathering goes on.
+void SampleClock::TakeHeld() {
+    ++m_nRun;
+    m_nEarly = 0;
+    for (EdgePoint point : m_pending->held) {
+        point.nRun = m_nRun;
+        m_edge.push_back(point);
+    }
+    m_block = m_pending->block;
+    if (m_block.best)
+        m_block.best->nRun = m_nRun;
+    m_pending.reset();
+}
+
+void SampleClock::Gather(Block& block, std::vector<EdgePoint>* pHeld, std::int64_t nIndex,
+                         double dArrival) {
+    if (dArrival < block.dStart)
+        return;
+    const EdgePoint point{static_cast<double>(nIndex), dArrival, m_nRun};
     const double dPeriod = Period();
     // The block's earliest arrival against the sensor's clock: the one least held back.
-    if (!m_blockBest ||
-        point.dArrival - point.dVirtual * dPeriod <
-            m_blockBest->dArrival - m_blockBest->dVirtual * dPeriod)
-        m_blockBest = point;
-    if (dArrival - m_dBlockStart < BLOCK_S)
+    if (!block.best || point.dArrival - point.dIndex * dPeriod <
+                           block.best->dArrival - block.best->dIndex * dPeriod)
+        block.best = point;
+    if (dArrival - block.dStart < BLOCK_S)
         return;
-    m_edge.push_back(*m_blockBest);
-    m_blockBest.reset();
-    m_dBlockStart = dArrival;
+    const EdgePoint best = *block.best;
+    block.best.reset();
+    block.dStart = dArrival;
+    if (pHeld != nullptr)
+        pHeld->push_back(best);
+    else
+        AddToEdge(best);
+}
+
+void SampleClock::AddToEdge(EdgePoint point) {
+    if (m_bFitted && Time(point.dIndex) - point.dArrival > Jump(Period())) {
+        // Earlier than the line: everything before was held back as a whole, by an adapter
+        // that now holds back less. The line moves down to it, at the same pace.
+        point.nRun = ++m_nRun;
+        ++m_nEarly;
+    } else {
+        m_nEarly = 0;
+    }
+    m_edge.push_back(point);
+    if (m_nEarly >= 2 && m_nEarly * BLOCK_S >= EARLY_REFIT_S) {
+        m_edge.erase(m_edge.begin(), m_edge.end() - m_nEarly);
+        for (EdgePoint& p : m_edge) p.nRun = m_nRun;
+        m_nEarly = 0;
+    }
     while (m_edge.size() > 2 && m_edge.back().dArrival - m_edge.front().dArrival > WINDOW_S)
         m_edge.pop_front();
     Fit();
@@ -146,50 +238,78 @@ void SampleClock::Fit() {
     const std::size_t n = m_edge.size();
     if (n == 0)
         return;
-    const double dV0 = m_edge.front().dVirtual;
-    const double dA0 = m_edge.front().dArrival;
-    double dSlope = IsFixed() ? 1.0 / m_dFixedRate : (m_dRate > 0 ? 1.0 / m_dRate : 0);
-    if (!IsFixed() && n >= 3) {
-        // Least squares, then again over the points on or under the first line: held-back
-        // data only ever lies above the sensor's clock.
+    double dSlope = IsFixed() ? 1.0 / m_dFixedRate : 0;
+    if (!IsFixed()) {
+        // Least squares within each run, about the run's own middle, then again over the
+        // points on or under the first line: held-back data only ever lies above the sensor's
+        // clock.
+        std::vector<double> residuals(n, 0.0);
         auto fit = [&](auto&& use) {
-            double sx = 0, sy = 0, sxx = 0, sxy = 0;
-            int k = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (!use(i))
-                    continue;
-                const double x = m_edge[i].dVirtual - dV0;
-                const double y = m_edge[i].dArrival - dA0;
-                sx += x, sy += y, sxx += x * x, sxy += x * y;
-                ++k;
+            double sxx = 0, sxy = 0;
+            int nUsed = 0;
+            for (std::size_t i = 0; i < n;) {
+                std::size_t j = i;
+                double sx = 0, sy = 0;
+                int k = 0;
+                for (; j < n && m_edge[j].nRun == m_edge[i].nRun; ++j)
+                    if (use(j)) {
+                        sx += m_edge[j].dIndex - m_edge[i].dIndex;
+                        sy += m_edge[j].dArrival - m_edge[i].dArrival;
+                        ++k;
+                    }
+                if (k >= 2) {
+                    for (std::size_t m = i; m < j; ++m)
+                        if (use(m)) {
+                            const double dx = m_edge[m].dIndex - m_edge[i].dIndex - sx / k;
+                            const double dy = m_edge[m].dArrival - m_edge[i].dArrival - sy / k;
+                            sxx += dx * dx;
+                            sxy += dx * dy;
+                        }
+                    nUsed += k;
+                }
+                i = j;
             }
-            const double d = k * sxx - sx * sx;
-            if (k < 2 || d <= 0)
-                return std::pair<double, double>{0, 0};
-            const double b = (k * sxy - sx * sy) / d;
-            return std::pair<double, double>{b, (sy - b * sx) / k};
+            const double b = sxx > 0 && nUsed >= FIT_MIN_POINTS ? sxy / sxx : 0;
+            // Each point against its run's line, for the second pass.
+            for (std::size_t i = 0; i < n && b > 0;) {
+                std::size_t j = i;
+                double sx = 0, sy = 0;
+                int k = 0;
+                for (; j < n && m_edge[j].nRun == m_edge[i].nRun; ++j, ++k) {
+                    sx += m_edge[j].dIndex - m_edge[i].dIndex;
+                    sy += m_edge[j].dArrival - m_edge[i].dArrival;
+                }
+                for (std::size_t m = i; m < j; ++m)
+                    residuals[m] = m_edge[m].dArrival - m_edge[i].dArrival - sy / k -
+                                   b * (m_edge[m].dIndex - m_edge[i].dIndex - sx / k);
+                i = j;
+            }
+            return b;
         };
-        const auto [b1, a1] = fit([](std::size_t) { return true; });
+        const double b1 = fit([](std::size_t) { return true; });
         if (b1 > 0) {
-            std::vector<double> residuals(n);
-            for (std::size_t i = 0; i < n; ++i)
-                residuals[i] =
-                    m_edge[i].dArrival - dA0 - (a1 + b1 * (m_edge[i].dVirtual - dV0));
             std::vector<double> sorted = residuals;
             std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.end());
             const double dMedian = sorted[n / 2];
-            const auto [b2, a2] = fit([&](std::size_t i) { return residuals[i] <= dMedian; });
+            const std::vector<double> first = residuals;
+            const double b2 = fit([&](std::size_t i) { return first[i] <= dMedian; });
             dSlope = b2 > 0 ? b2 : b1;
+        } else if (m_bFitted) {
+            dSlope = 1.0 / m_dRate;  // no run long enough yet: the pace stays as it was
         }
-    } else if (!IsFixed() && n == 2 && m_edge[1].dVirtual > m_edge[0].dVirtual) {
-        dSlope = (m_edge[1].dArrival - m_edge[0].dArrival) /
-                 (m_edge[1].dVirtual - m_edge[0].dVirtual);
     }
     if (dSlope <= 0)
         return;
-    // The line through the lowest point: the edge, not the middle, of the arrivals.
-    double dIntercept = m_edge.front().dArrival - m_edge.front().dVirtual * dSlope;
-    for (const EdgePoint& p : m_edge) dIntercept = std::min(dIntercept, p.dArrival - p.dVirtual * dSlope);
+    // The line through the lowest point of the newest run: the edge, not the middle, of the
+    // arrivals. With none yet, the line turns about the newest sample.
+    double dIntercept = INF;
+    for (const EdgePoint& p : m_edge)
+        if (p.nRun == m_nRun)
+            dIntercept = std::min(dIntercept, p.dArrival - VirtualIndex(p.dIndex) * dSlope);
+    if (!std::isfinite(dIntercept)) {
+        const double dNewest = VirtualIndex(static_cast<double>(m_nCount - 1));
+        dIntercept = Time(static_cast<double>(m_nCount - 1)) - dNewest * dSlope;
+    }
     m_dIntercept = dIntercept;
     m_dRate = 1.0 / dSlope;
     m_bFitted = true;

@@ -20,10 +20,22 @@ public:
     // The smallest slope sum taken for a beat, in the sensor's raw units: a flat line is none.
     static constexpr double SSF_FLOOR = 8.0;
 
+    // A step is no beat: the signal jumps between two levels within STEP_RISE_S, as no
+    // upstroke does (with fewer than two samples in it, it must also stand at its new level or
+    // have come off a flat line).
+    static constexpr double STEP_RISE_S = 0.012;
+    static constexpr double STEP_SHARE = 0.8;    // of the rise over STEP_SPAN_S either side
+    static constexpr double STEP_SPAN_S = 0.1;
+    static constexpr double STEP_LEVEL = 0.15;   // stands: varies by less than this of the jump
+    static constexpr double FLAT_S = 0.08;       // flat: one value, give or take FLAT_RAW
+    static constexpr double FLAT_RAW = 2.0;
+
     explicit SlopeSumDetector(double dRate);
 
     // The next sample. Returns an onset, as a sample index between samples (0 = the first
-    // sample pushed), once it is known: at most about 0.3 s after it.
+    // sample pushed), once it is known: at most about 0.3 s after it. The beats of the learning
+    // stretch come once it ends, LEARN_S and the filters' fill (about 0.2 s) after the first
+    // sample, one a sample: the first beat up to about 2 s after its onset.
     std::optional<double> Push(double dSample);
 
     // After a gap: the signal on either side does not join, so its filters start again; what
@@ -37,8 +49,12 @@ private:
     double& Y(std::int64_t i) { return m_y[static_cast<std::size_t>(i) & m_nMask]; }
     double& U(std::int64_t i) { return m_u[static_cast<std::size_t>(i) & m_nMask]; }
     double& S(std::int64_t i) { return m_s1[static_cast<std::size_t>(i) & m_nMask]; }
+    double& Ssf(std::int64_t i) { return m_ssf[static_cast<std::size_t>(i) & m_nMask]; }
     double Smoothed(std::int64_t i);
-    double Onset(std::int64_t nCrossing);
+    void Step(std::int64_t i);
+    double Onset(std::int64_t nCrossing, std::int64_t nNewest, std::int64_t& nSteep,
+                 std::int64_t& nFoot);
+    bool IsStep(std::int64_t nSteep, std::int64_t nNewest);
 
     int m_nLowpass;     // samples in each moving average
     int m_nWindow;      // samples in the slope sum
@@ -49,12 +65,15 @@ private:
     int m_nFootSearch;
     int m_nLearn;
     int m_nSmooth;      // half-width of the light smoothing the foot is found on
+    int m_nStepRise;
+    int m_nStepSpan;
+    int m_nFlat;
 
     std::size_t m_nMask;  // the rings hold a power of two samples, more than any look back
-    std::vector<double> m_x, m_s1, m_y, m_u;
+    std::vector<double> m_x, m_s1, m_y, m_u, m_ssf;
     std::int64_t m_n = 0;       // samples pushed
     std::int64_t m_nStart = 0;  // the first sample since the last restart
-    double m_dSum1 = 0, m_dSum2 = 0, m_dSlopeSum = 0, m_dLastSlopeSum = 0;
+    double m_dSum1 = 0, m_dSum2 = 0, m_dSlopeSum = 0;
     double m_dLearnSum = 0;
     int m_nLearned = 0;
     bool m_bLearned = false;
@@ -65,4 +84,10 @@ private:
     // A crossing under way: where it crossed, and the sum's peak since.
     std::optional<std::int64_t> m_crossing;
     double m_dPeak = 0;
+    // Onsets found and not yet returned: the look back over the learning stretch finds several
+    // at once.
+    static constexpr int QUEUE = 16;
+    double m_queue[QUEUE] = {};
+    int m_nQueueFirst = 0;
+    int m_nQueued = 0;
 };

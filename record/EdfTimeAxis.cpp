@@ -146,7 +146,12 @@ void EdfTimeAxisBuilder::Settle(long long nRow, double dTime) {
         m_stretches.back().nFirst = nRow;
     }
     // Relative to the first row: a day's seconds to the millisecond stay exact in a double.
-    m_stretches.back().hull.Add(static_cast<double>(nRow), dTime - m_dFirst);
+    // What came out as the port opened may be a backlog, faster than measured: the edge
+    // starts after it, as the analysis's clock does, so that both measure one rate.
+    if (dTime - m_dFirst < SampleClock::START_S)
+        m_start.Add(static_cast<double>(nRow), dTime - m_dFirst);
+    else
+        m_stretches.back().hull.Add(static_cast<double>(nRow), dTime - m_dFirst);
     ++m_stretches.back().nRows;
 }
 
@@ -228,6 +233,11 @@ double EdfTimeAxisBuilder::WeightedPeriod(const std::vector<Stretch>& stretches,
 EdfTimeAxis EdfTimeAxisBuilder::Finish(int nLongestRecordSeconds) {
     for (const auto& [nRow, dTime] : m_waiting) Settle(nRow, dTime);
     m_waiting.clear();
+    if (!m_stretches.empty() && m_stretches.front().MiddleSlope() == 0) {
+        // A recording no longer than its start: its first rows are all there is.
+        m_start.Append(m_stretches.front().hull);
+        m_stretches.front().hull = m_start;
+    }
     EdfTimeAxis axis;
     axis.nRows = m_nRows;
     axis.dOrigin = m_dFirst;

@@ -92,6 +92,7 @@ private:
     static double WeightedPeriod(const std::vector<Stretch>& stretches, double& dWeights);
     static double MedianPeriod(const std::vector<Stretch>& stretches);
     std::vector<Stretch> m_stretches;
+    LowerHull m_start;  // the rows of the first SampleClock::START_S
     std::size_t m_nGapsSettled = 0;
     long long m_nRows = 0;
     double m_dFirst = 0;

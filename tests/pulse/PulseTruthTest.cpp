@@ -2,11 +2,13 @@
 // rate, heights and times, over rates, rhythms, wander, noise and sample rates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 
 #include "PulseRun.h"
+#include "SlopeSumDetector.h"
 
 namespace {
 
@@ -47,7 +49,17 @@ TEST_P(PulseTruth, FindsTheBeatsAndMeasuresThem) {
     EXPECT_GE(dFound, row.bClean ? 0.995 : 0.99) << match.nFound << " of " << match.nTruth;
     EXPECT_LE(dFalse, row.bClean ? 0.005 : 0.01) << match.nFalse << " false";
     EXPECT_LE(Quantile(match.onsetErrors, 0.95), 0.020);
-    EXPECT_LE(Quantile(run.onsetLatency, 1.0), 0.3);
+    // The beats the detector's learning stretch held are told once it has learned; every
+    // later onset within 0.3 s.
+    const double dLearned = SlopeSumDetector::LEARN_S + 0.3;
+    const auto nLearning = static_cast<std::size_t>(
+        std::count_if(run.beats.begin(), run.beats.end(), [&](const PulseBeat& b) {
+            return b.dOnsetSample < dLearned * row.dSampleRate;
+        }));
+    ASSERT_LT(nLearning, run.onsetLatency.size());
+    EXPECT_LE(Quantile({run.onsetLatency.begin(), run.onsetLatency.begin() + nLearning}, 1.0),
+              dLearned);
+    EXPECT_LE(Quantile({run.onsetLatency.begin() + nLearning, run.onsetLatency.end()}, 1.0), 0.3);
     if (!row.bClean)
         return;
 
