@@ -9,7 +9,7 @@ if(NOT Qt6LinguistTools_FOUND)
 endif()
 
 function(korvell_add_translations target)
-  set(source_dirs app main link record wave res platform analysis report)
+  set(source_dirs app main link record wave res platform analysis report review)
   set(sources)
   foreach(dir ${source_dirs})
     file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp

@@ -1,0 +1,16 @@
+// Takes made for the review's tests and benchmarks: a recording of the simulator's pulse
+// written as the recorder writes one, and its beats file as the analysis writes it.
+#pragma once
+
+#include <string>
+
+#include "SimPulse.h"
+
+struct TakeSpec {
+    double dSeconds = 30;
+    SimPulseSettings pulse;
+    bool bBeatsFile = true;
+};
+
+// Writes strCsv (and its beats file when asked); false with the reason in strError.
+bool WriteTake(const std::string& strCsv, const TakeSpec& spec, std::string& strError);
