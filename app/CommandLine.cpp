@@ -24,7 +24,8 @@ const QStringList TOOLKIT_FLAGS = {QStringLiteral("reverse"), QStringLiteral("wi
 const QStringList VALUE_OPTIONS = {QStringLiteral("--port"), QStringLiteral("--lang"),
                                    QStringLiteral("--export-edf"), QStringLiteral("--analyse"),
                                    QStringLiteral("--sample-rate"), QStringLiteral("--report"),
-                                   QStringLiteral("-o"), QStringLiteral("--output")};
+                                   QStringLiteral("-o"), QStringLiteral("--output"),
+                                   QStringLiteral("--review"), QStringLiteral("--compare")};
 
 // The rates a sensor's line can carry: the line gives at most 2,844 data replies a second.
 constexpr double SAMPLE_RATE_MIN = 1.0;
@@ -140,8 +141,17 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
                                     QStringLiteral("With --report: the PDF to write (default: "
                                                    "FILE.pdf next to the recording)."),
                                     QStringLiteral("OUT.pdf"));
-    parser.addOptions(
-        {help, version, port, lang, record, exportEdf, analysis, analyse, sampleRate, report, output});
+    const QCommandLineOption review(
+        QStringLiteral("review"),
+        QStringLiteral("Open the review window of a CSV recording: its beats from FILE-beats.csv "
+                       "or analysed afresh, corrected and saved beside it."),
+        QStringLiteral("FILE.csv"));
+    const QCommandLineOption compare(
+        QStringLiteral("compare"),
+        QStringLiteral("With --review: show the two recordings side by side."),
+        QStringLiteral("B.csv"));
+    parser.addOptions({help, version, port, lang, record, exportEdf, analysis, analyse, sampleRate,
+                       report, output, review, compare});
 
     if (!parser.parse(JoinOptionalValues(args, OPTIONAL_VALUE_OPTIONS)))
         return Wrong(parser, parser.errorText());
@@ -195,10 +205,19 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
     result.options.strReportOut = parser.value(output);
     if (parser.isSet(output) && (!parser.isSet(report) || result.options.strReportOut.isEmpty()))
         return Wrong(parser, QStringLiteral("-o OUT.pdf goes with --report FILE.csv"));
+    result.options.strReview = parser.value(review);
+    if (parser.isSet(review) && result.options.strReview.isEmpty())
+        return Wrong(parser, QStringLiteral("--review needs a recording: --review FILE.csv"));
+    result.options.strCompare = parser.value(compare);
+    if (parser.isSet(compare) && (!parser.isSet(review) || result.options.strCompare.isEmpty()))
+        return Wrong(parser, QStringLiteral("--compare B.csv goes with --review A.csv"));
     const int nCommands = int(parser.isSet(exportEdf)) + int(parser.isSet(analyse)) +
                           int(parser.isSet(report));
     if (nCommands > 1)
         return Wrong(parser, QStringLiteral("--export-edf, --analyse and --report each run on "
                                             "their own: give one of them"));
+    if (nCommands > 0 && parser.isSet(review))
+        return Wrong(parser, QStringLiteral("--review opens a window of its own: give it without "
+                                            "--export-edf, --analyse or --report"));
     return result;
 }

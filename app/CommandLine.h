@@ -17,6 +17,8 @@ struct CommandLine {
     double dSampleRate = 0;   // --sample-rate HZ: the sensor's rate, fixed; 0: measured
     QString strReport;        // --report FILE.csv: the PDF report of a recording, and end
     QString strReportOut;     // -o OUT.pdf with --report; empty: FILE.pdf
+    QString strReview;        // --review FILE.csv: the review window of a recording
+    QString strCompare;       // --compare B.csv with --review: two takes side by side
 };
 
 struct CommandLineResult {

@@ -108,11 +108,10 @@ bool ReadTakeBeats(ReviewTake& take, BeatsSource& source, std::string& strError)
     return true;
 }
 
-bool AnalyseTake(ReviewTake& take, const std::function<void(double)>& progress,
-                 const std::atomic<bool>* pCancel, std::string& strError) {
-    strError.clear();
+bool AnalyseSamples(const ReviewTake& take, BeatsTable& table,
+                    const std::function<void(double)>& progress, const std::atomic<bool>* pCancel) {
     PulseAnalyzer analyzer;
-    BeatsTable table;
+    table = BeatsTable();
     table.columns = CurrentBeatColumns();
     const std::size_t nRows = take.samples.size();
     const std::size_t nStep = std::max<std::size_t>(1, nRows / 100);
@@ -132,12 +131,27 @@ bool AnalyseTake(ReviewTake& take, const std::function<void(double)>& progress,
     }
     if (analyzer.Clock().Rate() > 0)
         table.dSampleRate = analyzer.Clock().Rate();
+    if (progress)
+        progress(1.0);
+    return true;
+}
+
+void UseAnalysis(ReviewTake& take, BeatsTable&& table) {
     take.beats = std::move(table);
     take.bFromBeatsFile = false;
     if (take.beats.dSampleRate)
         take.clock.Build(take.arrivals, *take.beats.dSampleRate);
-    if (progress)
-        progress(1.0);
+}
+
+bool AnalyseTake(ReviewTake& take, const std::function<void(double)>& progress,
+                 const std::atomic<bool>* pCancel, std::string& strError) {
+    strError.clear();
+    BeatsTable table;
+    if (!AnalyseSamples(take, table, progress, pCancel)) {
+        strError = "the analysis was stopped";
+        return false;
+    }
+    UseAnalysis(take, std::move(table));
     return true;
 }
 

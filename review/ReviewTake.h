@@ -44,8 +44,13 @@ enum class BeatsSource { FILE, ANALYSE };
 // the recording, with the reason in strError.
 bool ReadTakeBeats(ReviewTake& take, BeatsSource& source, std::string& strError);
 
-// The analysis over the recording (on any thread): progress gets the share done, 0..1; a set
-// bCancel ends it early and returns false.
+// The analysis over the take's samples into table, reading the take only, so it may run on a
+// worker thread while a window draws the take: progress gets the share done, 0..1; a set
+// *pCancel ends it early and returns false.
+bool AnalyseSamples(const ReviewTake& take, BeatsTable& table,
+                    const std::function<void(double)>& progress, const std::atomic<bool>* pCancel);
+// The analysis's result becomes the take's beats, its rate the take's clock.
+void UseAnalysis(ReviewTake& take, BeatsTable&& table);
 bool AnalyseTake(ReviewTake& take, const std::function<void(double)>& progress,
                  const std::atomic<bool>* pCancel, std::string& strError);
 
