@@ -28,6 +28,7 @@
 #include "ReviewFiles.h"
 #include "TakeFixture.h"
 #include "TracePainting.h"
+#include "UiLanguage.h"
 #include "WaitFor.h"
 
 namespace {
@@ -385,6 +386,23 @@ TEST_F(ReviewWindowTest, CompareShowsBothTakesAndTheirDifference) {
         EXPECT_NEAR(dTop, 1.0, 0.05) << s.strName.toStdString();
         EXPECT_NEAR(s.points.front().x(), 0.0, 1e-9) << "aligned at the foot";
     }
+}
+
+TEST_F(ReviewWindowTest, InEnglishTheWindowHoldsNoChinese) {
+    Make();
+    ASSERT_TRUE(InstallTranslation(UiLanguage::English));
+    Show();
+    m_wnd->Select(3);
+    Key(Qt::Key_Delete);
+    m_answer = MsgAnswer::Discard;
+    const QString texts[] = {m_wnd->windowTitle(), m_wnd->BeatText(), m_wnd->SummaryText()};
+    InstallTranslation(UiLanguage::Chinese);
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.isEmpty());
+        for (QChar c : text)
+            ASSERT_FALSE(c.unicode() >= 0x3000 && c.unicode() < 0xA000) << text.toStdString();
+    }
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("Review: rejected"))) << texts[1].toStdString();
 }
 
 }  // namespace
