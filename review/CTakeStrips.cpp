@@ -16,6 +16,7 @@ COverview::COverview(TraceViewport* pView, QWidget* pParent) : QWidget(pParent),
 
 void COverview::SetTake(const ReviewTake* pTake) {
     m_pTake = pTake;
+    m_envelope = QImage();
     update();
 }
 
@@ -39,13 +40,19 @@ void COverview::paintEvent(QPaintEvent*) {
         return;
     const QRect plot = PlotRect();
     painter.fillRect(ShownRect(), REVIEW_SHOWN);
-    m_whole.SetCount(m_pTake->samples.size());
-    m_whole.SetWidth(plot.width());
-    m_whole.ShowWhole();
-    double dLow = 0, dHigh = 1;
-    ShownRange(m_whole, m_pTake->summary, dLow, dHigh);
-    PaintChannel(painter, plot, m_whole, m_pTake->samples, m_pTake->summary, dLow, dHigh,
-                 REVIEW_TRACE);
+    if (m_envelope.size() != size()) {
+        m_envelope = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        m_envelope.fill(Qt::transparent);
+        QPainter envelope(&m_envelope);
+        m_whole.SetCount(m_pTake->samples.size());
+        m_whole.SetWidth(plot.width());
+        m_whole.ShowWhole();
+        double dLow = 0, dHigh = 1;
+        ShownRange(m_whole, m_pTake->summary, dLow, dHigh);
+        PaintChannel(envelope, plot, m_whole, m_pTake->samples, m_pTake->summary, dLow, dHigh,
+                     REVIEW_TRACE);
+    }
+    painter.drawImage(0, 0, m_envelope);
     painter.setPen(REVIEW_GRID);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

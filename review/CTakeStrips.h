@@ -2,6 +2,7 @@
 // marked (clicked or dragged to move there), and the hold-down pressure on the trace's axis.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include "TraceViewport.h"
@@ -31,6 +32,9 @@ private:
     TraceViewport* m_pView;
     const ReviewTake* m_pTake = nullptr;
     TraceViewport m_whole;  // the overview's own, always the whole take
+    // The envelope never changes while the take is shown: drawn once for a size, then laid
+    // over the marked part each frame.
+    QImage m_envelope;
 };
 
 class CPressureStrip : public QWidget {

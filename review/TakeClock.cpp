@@ -4,10 +4,38 @@
 #include <cmath>
 #include <deque>
 
+namespace {
+
+constexpr double LEAST_SECONDS_FOR_MEDIAN = 5.0;
+
+}  // namespace
+
 double ArrivalRate(const std::vector<double>& arrivals) {
     if (arrivals.size() < 2 || !(arrivals.back() > arrivals.front()))
         return 0;
-    return static_cast<double>(arrivals.size() - 1) / (arrivals.back() - arrivals.front());
+    const double dSpan = arrivals.back() - arrivals.front();
+    const double dMean = static_cast<double>(arrivals.size() - 1) / dSpan;
+    // The measurements of each whole second: a stall's empty seconds and a backlog's burst
+    // are a few among many, and the median second is the sensor's pace.
+    if (dSpan < LEAST_SECONDS_FOR_MEDIAN)
+        return dMean;
+    std::vector<double> counts;
+    double dSecond = std::floor(arrivals.front());
+    long nCount = 0;
+    for (double t : arrivals) {
+        if (t >= dSecond + 1) {
+            if (dSecond >= arrivals.front())  // the first second may be a part
+                counts.push_back(static_cast<double>(nCount));
+            dSecond = std::floor(t);
+            nCount = 0;
+        }
+        ++nCount;
+    }
+    if (counts.size() < 3)
+        return dMean;
+    std::nth_element(counts.begin(), counts.begin() + static_cast<long>(counts.size() / 2),
+                     counts.end());
+    return counts[counts.size() / 2];
 }
 
 void TakeClock::Build(const std::vector<double>& arrivals, double dRate) {

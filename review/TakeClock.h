@@ -28,6 +28,7 @@ private:
     double m_dRate = 0;
 };
 
-// The take's rate from its arrivals alone: samples over the span, for a take with no analysis
-// yet to give one.
+// The take's rate from its arrivals alone, for a take with no analysis yet to give one, and to
+// tell a beats file made at another rate: the median of the measurements each second holds,
+// which a stall or a backlog does not move.
 double ArrivalRate(const std::vector<double>& arrivals);

@@ -64,7 +64,10 @@ void PaintChannel(QPainter& painter, const QRect& rect, const TraceViewport& vie
         }
         return;
     }
-    // A column's samples and the first of the next, so neighbouring columns join.
+    // A column's samples and the first of the next, so neighbouring columns join; one call for
+    // all the columns, which costs far less than a call each.
+    std::vector<QLine> lines;
+    lines.reserve(static_cast<std::size_t>(rect.width()));
     for (int x = 0; x < rect.width(); ++x) {
         const long a = static_cast<long>(std::floor(view.IndexAt(x)));
         const long b = static_cast<long>(std::floor(view.IndexAt(x + 1))) + 1;
@@ -72,9 +75,10 @@ void PaintChannel(QPainter& painter, const QRect& rect, const TraceViewport& vie
             continue;
         const auto r = summary.Range(static_cast<std::size_t>(std::max(0L, a)),
                                      static_cast<std::size_t>(std::min(nCount, std::max(a + 1, b))));
-        painter.drawLine(rect.left() + x, RowOf(rect, dLow, dHigh, r.second), rect.left() + x,
-                         RowOf(rect, dLow, dHigh, r.first));
+        lines.emplace_back(rect.left() + x, RowOf(rect, dLow, dHigh, r.second), rect.left() + x,
+                           RowOf(rect, dLow, dHigh, r.first));
     }
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
 QString ClockText(double dSeconds, double dStep) {

@@ -146,6 +146,17 @@ TEST_F(ReviewDataTest, BeatsFileIsReadByItsColumnsNamesAndAnOlderOneIsAnalysedAg
     EXPECT_NE(older->strWarning.find("older analysis"), std::string::npos);
 }
 
+// A busy machine's stall loses samples and its arrivals run late for a while: the take's own
+// beats file still belongs to it.
+TEST_F(ReviewDataTest, AStalledTakesOwnBeatsFileBelongsToIt) {
+    TakeSpec spec{60, {}, true};
+    spec.dStallAt = 20;
+    spec.dStallS = 6;
+    const std::shared_ptr<ReviewTake> take = Open(spec);
+    EXPECT_TRUE(take->bFromBeatsFile) << take->strWarning;
+    EXPECT_GT(take->beats.beats.size(), 50u);
+}
+
 // Corrections keyed by onset time: they find their beats in a result numbered differently.
 TEST_F(ReviewDataTest, CorrectionsFollowTheirBeatsAndTheFiguresFollowThem) {
     const std::shared_ptr<ReviewTake> take = Open();
@@ -208,6 +219,27 @@ TEST_F(ReviewDataTest, CorrectionsFollowTheirBeatsAndTheFiguresFollowThem) {
     EXPECT_NEAR(redone[static_cast<std::size_t>(n)].beat.dEnd, missing.dEnd, 0.005);
     EXPECT_TRUE(redone[10].IsRejected()) << "the other beats keep their edits";
     EXPECT_EQ(redone[12].nMarks, REVIEW_MOVED);
+}
+
+TEST_F(ReviewDataTest, RestoreTakesBackARejectionOrCountsAFlaggedBeat) {
+    const std::shared_ptr<ReviewTake> take = Open();
+    take->beats.beats[7].nFlags = BEAT_SHAPE;
+    ReviewSession session(take);
+    const int nCounted = session.Figures().rhythm.nBeats;
+    for (int n : {6, 7}) {
+        BeatEdit e;
+        e.kind = EditKind::RESTORE;
+        e.dOnset = session.Beats()[static_cast<std::size_t>(n)].beat.dOnset;
+        if (n == 6) {
+            BeatEdit reject = e;
+            reject.kind = EditKind::REJECT;
+            session.Apply(reject);
+        }
+        session.Apply(e);
+    }
+    EXPECT_EQ(session.Beats()[6].nMarks, 0u) << "rejected, then restored: as analysed";
+    EXPECT_EQ(session.Beats()[7].nMarks, REVIEW_ACCEPTED);
+    EXPECT_EQ(session.Figures().rhythm.nBeats, nCounted + 1);
 }
 
 TEST_F(ReviewDataTest, UndoAndRedoWalkTheEditsAndSavedOnesStay) {

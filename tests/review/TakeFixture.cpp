@@ -22,7 +22,9 @@ bool WriteTake(const std::string& strCsv, const TakeSpec& spec, std::string& str
     const long nRows = static_cast<long>(spec.dSeconds * spec.pulse.dSampleRate);
     for (long i = 0; i < nRows; ++i) {
         const SimSample s = pulse.Next();
-        const double dTime = static_cast<double>(i) / spec.pulse.dSampleRate;
+        double dTime = static_cast<double>(i) / spec.pulse.dSampleRate;
+        if (spec.dStallS > 0 && dTime >= spec.dStallAt)
+            dTime += spec.dStallS;
         if (!csv.WriteRow(dTime, s.wPressure, s.wSample)) {
             strError = csv.Error();
             return false;

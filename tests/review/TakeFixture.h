@@ -10,6 +10,9 @@ struct TakeSpec {
     double dSeconds = 30;
     SimPulseSettings pulse;
     bool bBeatsFile = true;
+    // A stall: from dStallAt on, every arrival dStallS later (the samples in it lost).
+    double dStallAt = 0;
+    double dStallS = 0;
 };
 
 // Writes strCsv (and its beats file when asked); false with the reason in strError.
