@@ -221,6 +221,31 @@ TEST_F(ReviewDataTest, CorrectionsFollowTheirBeatsAndTheFiguresFollowThem) {
     EXPECT_EQ(redone[12].nMarks, REVIEW_MOVED);
 }
 
+// The foot is where the beat and the one before it meet: moved, both are measured again.
+TEST_F(ReviewDataTest, AMovedFootMovesTheBeatBeforesEndToo) {
+    const std::shared_ptr<ReviewTake> take = Open();
+    ReviewSession session(take);
+    const PulseBeat before = session.Beats()[11].beat;
+    const PulseBeat beat = session.Beats()[12].beat;
+    BeatEdit e;
+    e.kind = EditKind::MOVE;
+    e.point = POINT_FOOT;
+    e.dOnset = beat.dOnset;
+    e.dFrom = beat.dOnset;
+    e.dTo = beat.dOnset + 0.02;
+    session.Apply(e);
+    const ReviewedBeat& moved = session.Beats()[12];
+    EXPECT_EQ(moved.nMarks, REVIEW_MOVED);
+    EXPECT_NEAR(moved.beat.dOnset, beat.dOnset + 0.02, 1e-9);
+    EXPECT_NEAR(*moved.beat.params[PARAM_T], *beat.params[PARAM_T] - 0.02, 0.005);
+    EXPECT_NEAR(moved.beat.dEnd, beat.dEnd, 1e-9);
+    const ReviewedBeat& prior = session.Beats()[11];
+    EXPECT_EQ(prior.nMarks, REVIEW_MOVED);
+    EXPECT_NEAR(prior.beat.dEnd, beat.dOnset + 0.02, 1e-9);
+    EXPECT_NEAR(prior.beat.dIbi, before.dIbi + 0.02, 0.005);
+    EXPECT_NEAR(*prior.beat.params[PARAM_T], *before.params[PARAM_T] + 0.02, 0.005);
+}
+
 TEST_F(ReviewDataTest, RestoreTakesBackARejectionOrCountsAFlaggedBeat) {
     const std::shared_ptr<ReviewTake> take = Open();
     take->beats.beats[7].nFlags = BEAT_SHAPE;

@@ -388,6 +388,16 @@ TEST_F(ReviewWindowTest, CompareShowsBothTakesAndTheirDifference) {
     }
 }
 
+TEST_F(ReviewWindowTest, ATakeThatCannotBeReviewedSaysWhyInOneBox) {
+    Make(TakeSpec{20, {}, true});
+    std::ofstream(BeatsPathFor(m_strCsv), std::ios::app) << "99,900.000,,,,900.800,0.8,,,,,,,,,,,,,,,,,,,,\n";
+    CReviewWnd wnd;
+    EXPECT_FALSE(wnd.Open(QString::fromStdString(m_strCsv)));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("past its end"))) << m_boxes[0].toStdString();
+    EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("take.csv")));
+}
+
 TEST_F(ReviewWindowTest, InEnglishTheWindowHoldsNoChinese) {
     Make();
     ASSERT_TRUE(InstallTranslation(UiLanguage::English));
