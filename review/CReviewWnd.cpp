@@ -210,7 +210,8 @@ void CReviewWnd::Refresh() {
 }
 
 void CReviewWnd::Edit(EditKind kind) {
-    if (!m_session || IsAnalysing() || m_nSelected < 0)
+    if (!m_session || IsAnalysing() || m_nSelected < 0 ||
+        m_nSelected >= static_cast<int>(m_session->Beats().size()))
         return;
     BeatEdit edit;
     edit.kind = kind;
@@ -224,6 +225,11 @@ void CReviewWnd::AddAtPointer() {
     if (!m_session || IsAnalysing() || !at)
         return;
     const double dFoot = m_take->clock.Time(std::round(*at));
+    // A beat whose foot is already there is selected, not added twice.
+    if (const int nThere = FindBeat(m_session->Beats(), dFoot); nThere >= 0) {
+        Select(nThere);
+        return;
+    }
     BeatEdit edit;
     edit.kind = EditKind::ADD;
     edit.dOnset = dFoot;
@@ -234,7 +240,8 @@ void CReviewWnd::AddAtPointer() {
 }
 
 void CReviewWnd::OnPointDragged(int nBeat, int nPoint, double dToIndex) {
-    if (!m_session || IsAnalysing())
+    if (!m_session || IsAnalysing() || nBeat < 0 ||
+        nBeat >= static_cast<int>(m_session->Beats().size()))
         return;
     const std::vector<ReviewedBeat>& beats = m_session->Beats();
     const PulseBeat& beat = beats[static_cast<std::size_t>(nBeat)].beat;

@@ -29,7 +29,7 @@ std::string WriteTemporary(const std::string& strPath, const std::string& bytes,
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            strError = Why("cannot write", strTemp);
+            strError = Why("cannot write", strPath);
             return std::string();
         }
         std::size_t nDone = 0;
@@ -47,9 +47,9 @@ std::string WriteTemporary(const std::string& strPath, const std::string& bytes,
         if (bOk && ::fsync(fd) != 0)
             bOk = false;
         if (!bOk)
-            strError = Why("cannot write", strTemp);
+            strError = Why("cannot write", strPath);
         if (::close(fd) != 0 && bOk) {
-            strError = Why("cannot write", strTemp);
+            strError = Why("cannot write", strPath);
             bOk = false;
         }
         if (!bOk) {
