@@ -26,6 +26,7 @@ CCompareWnd::CCompareWnd(QWidget* pParent) : QWidget(pParent) {
     m_pScale = new QCheckBox(ReviewStrings::ScaledToH1(), this);
     m_pTable = new QTableWidget(this);
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pTable->verticalHeader()->hide();
     auto* pPlots = new QVBoxLayout;
     pPlots->addWidget(m_pBeats, 1);
     pPlots->addWidget(m_pScale);
@@ -104,11 +105,11 @@ void CCompareWnd::FillTable() {
     auto ms = [](const std::optional<double>& s) {
         return s ? std::optional<double>(*s * 1000.0) : std::nullopt;
     };
-    rows.push_back({QStringLiteral("rate /min"), ra.dMeanRate, rb.dMeanRate, 1});
+    rows.push_back({ReviewStrings::RateRow(), ra.dMeanRate, rb.dMeanRate, 1});
     rows.push_back({QStringLiteral("SDNN ms"), ms(ra.dSdnn), ms(rb.dSdnn), 0});
     rows.push_back({QStringLiteral("RMSSD ms"), ms(ra.dRmssd), ms(rb.dRmssd), 0});
-    rows.push_back({QStringLiteral("premature"), double(ra.nPremature), double(rb.nPremature), 0});
-    rows.push_back({QStringLiteral("best pressure"), m_a.figures.pressure.dBestPressure,
+    rows.push_back({ReviewStrings::PrematureRow(), double(ra.nPremature), double(rb.nPremature), 0});
+    rows.push_back({ReviewStrings::BestPressureRow(), m_a.figures.pressure.dBestPressure,
                     m_b.figures.pressure.dBestPressure, 0});
     for (int i = 0; i < PARAM_COUNT; ++i) {
         const auto p = static_cast<PulseParam>(i);

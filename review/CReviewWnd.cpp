@@ -152,7 +152,7 @@ void CReviewWnd::StartSession() {
     m_session = std::make_unique<ReviewSession>(m_take);
     std::string strError;
     if (!m_session->LoadSaved(strError))
-        AfxMessageBox(this, ReviewStrings::CannotSave(Native(strError)), MsgIcon::Stop);
+        AfxMessageBox(this, ReviewStrings::Warning(Native(strError)), MsgIcon::Stop);
     else if (m_session->Unmatched() > 0)
         m_pStatus->setText(ReviewStrings::Unmatched(m_session->Unmatched()));
     m_pTrace->SetSession(m_session.get());

@@ -163,3 +163,15 @@ QString ReviewStrings::Parameter() {
 QString ReviewStrings::Difference() {
     return tr("差值 (B−A)");
 }
+
+QString ReviewStrings::RateRow() {
+    return tr("脉率（次/分）");
+}
+
+QString ReviewStrings::PrematureRow() {
+    return tr("早搏（次）");
+}
+
+QString ReviewStrings::BestPressureRow() {
+    return tr("最佳压力");
+}

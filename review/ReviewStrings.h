@@ -37,4 +37,7 @@ public:
     static QString PressureCurves();
     static QString Parameter();
     static QString Difference();
+    static QString RateRow();
+    static QString PrematureRow();
+    static QString BestPressureRow();
 };

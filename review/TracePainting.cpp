@@ -129,12 +129,14 @@ void PaintValueAxis(QPainter& painter, const QRect& plot, double dLow, double dH
     const QFontMetrics fm = painter.fontMetrics();
     const int nTicks = std::max(2, plot.height() / (3 * fm.height()));
     const double dStep = NiceStep((dHigh - dLow) / nTicks);
+    // As many decimals as the step needs: ratios scaled to h1 step by tenths.
+    const int nDecimals = std::max(0, static_cast<int>(-std::floor(std::log10(dStep) + 1e-9)));
     for (double v = std::ceil(dLow / dStep) * dStep; v <= dHigh; v += dStep) {
         const int y = RowOf(plot, dLow, dHigh, v);
         painter.setPen(REVIEW_GRID);
         painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(REVIEW_TEXT);
-        const QString text = QString::number(v, 'f', 0);
+        const QString text = QString::number(v, 'f', nDecimals);
         painter.drawText(plot.left() - 4 - fm.horizontalAdvance(text), y + fm.ascent() / 2, text);
     }
 }

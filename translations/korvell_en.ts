@@ -860,6 +860,18 @@
         <source>差值 (B−A)</source>
         <translation>Difference (B−A)</translation>
     </message>
+    <message>
+        <source>脉率（次/分）</source>
+        <translation>Rate (/min)</translation>
+    </message>
+    <message>
+        <source>早搏（次）</source>
+        <translation>Premature beats</translation>
+    </message>
+    <message>
+        <source>最佳压力</source>
+        <translation>Best pressure</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

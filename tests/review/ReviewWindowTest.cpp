@@ -371,7 +371,7 @@ TEST_F(ReviewWindowTest, CompareShowsBothTakesAndTheirDifference) {
     ASSERT_TRUE(wnd.Open(QString::fromStdString(m_strCsv), QString::fromStdString(strB)));
     QTableWidget* table = wnd.Table();
     ASSERT_GT(table->rowCount(), 10);
-    ASSERT_EQ(table->item(0, 0)->text(), QStringLiteral("rate /min"));
+    ASSERT_EQ(table->item(0, 0)->text(), QStringLiteral("脉率（次/分）"));
     const double a = table->item(0, 1)->text().toDouble(), rb = table->item(0, 2)->text().toDouble();
     EXPECT_NEAR(a, 72, 3);
     EXPECT_NEAR(rb, 90, 3);
@@ -405,7 +405,17 @@ TEST_F(ReviewWindowTest, InEnglishTheWindowHoldsNoChinese) {
     m_wnd->Select(3);
     Key(Qt::Key_Delete);
     m_answer = MsgAnswer::Discard;
-    const QString texts[] = {m_wnd->windowTitle(), m_wnd->BeatText(), m_wnd->SummaryText()};
+    CCompareWnd compare;
+    ASSERT_TRUE(compare.Open(QString::fromStdString(m_strCsv), QString::fromStdString(m_strCsv)));
+    QStringList table;
+    for (int c = 0; c < compare.Table()->columnCount(); ++c) {
+        table << compare.Table()->horizontalHeaderItem(c)->text();
+        for (int r = 0; r < compare.Table()->rowCount(); ++r)
+            table << compare.Table()->item(r, c)->text();
+    }
+    const QString texts[] = {m_wnd->windowTitle(), m_wnd->BeatText(), m_wnd->SummaryText(),
+                             compare.windowTitle(), table.join(u' '),
+                             compare.ScaleBox()->text()};
     InstallTranslation(UiLanguage::Chinese);
     for (const QString& text : texts) {
         EXPECT_FALSE(text.isEmpty());
