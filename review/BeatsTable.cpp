@@ -59,6 +59,12 @@ std::optional<double> Number(const std::string& text) {
     return d;
 }
 
+// "250.000 Hz measured ...": the number before the unit; empty unless it is a rate.
+std::optional<double> RateOf(const std::string& rest) {
+    const std::optional<double> rate = Number(rest.substr(0, rest.find(' ')));
+    return rate && *rate > 0 ? rate : std::nullopt;
+}
+
 bool ParseFlags(const std::string& text, unsigned& nFlags) {
     nFlags = 0;
     if (text.empty())
@@ -200,6 +206,7 @@ bool ReadBeatsTable(const std::string& strPath, BeatsTable& table, std::string& 
     }
     std::string line;
     long nLine = 0;
+    std::optional<double> startRate, endRate;
     while (std::getline(in, line)) {
         ++nLine;
         const bool bWhole = !in.eof();
@@ -208,11 +215,13 @@ bool ReadBeatsTable(const std::string& strPath, BeatsTable& table, std::string& 
         if (line.empty())
             continue;
         if (line[0] == '#') {
-            const char RATE[] = "# sample_rate ";
-            if (line.compare(0, std::strlen(RATE), RATE) == 0) {
-                const std::string rest = line.substr(std::strlen(RATE));
-                table.dSampleRate = Number(rest.substr(0, rest.find(' ')));
-            }
+            // The rate as measured when the first beat was written, and at the end: the end's
+            // has seen the whole take.
+            const char START[] = "# sample_rate ", END[] = "# sample_rate_at_end ";
+            if (line.compare(0, sizeof START - 1, START) == 0)
+                startRate = RateOf(line.substr(sizeof START - 1));
+            else if (line.compare(0, sizeof END - 1, END) == 0)
+                endRate = RateOf(line.substr(sizeof END - 1));
             continue;
         }
         if (table.columns.empty()) {
@@ -249,5 +258,6 @@ bool ReadBeatsTable(const std::string& strPath, BeatsTable& table, std::string& 
         strError = "has no column line";
         return false;
     }
+    table.dSampleRate = endRate ? endRate : startRate;
     return true;
 }

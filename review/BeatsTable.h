@@ -14,7 +14,8 @@ struct BeatsTable {
     // Each row's fields as the file had them: a beat the review leaves alone is written back
     // exactly so, and a column this program does not know is kept.
     std::vector<std::vector<std::string>> fields;
-    std::optional<double> dSampleRate;  // from the header's "# sample_rate" line
+    // From the "# sample_rate_at_end" line, else the header's "# sample_rate".
+    std::optional<double> dSampleRate;
     // Every column the analysis writes today is there; an older file is analysed again.
     bool IsCurrent() const;
 };

@@ -360,9 +360,11 @@ TEST_F(ReviewDataTest, BadInputGivesOneMessageAndKeepsWhatIsSaved) {
          "past its end", false},
         {"beats file of another sample rate",
          [](const std::string& p) {
+             // Its rate, where the header and the footer state it.
              std::string s = Slurp(BeatsPathFor(p));
-             const std::size_t n = s.find("# sample_rate ");
-             s.replace(n, s.find('\n', n) - n, "# sample_rate 500.000 Hz fixed");
+             for (const char* key : {"# sample_rate ", "# sample_rate_at_end "})
+                 for (std::size_t n = s.find(key); n != std::string::npos; n = s.find(key, n + 1))
+                     s.replace(n, s.find('\n', n) - n, std::string(key) + "500.000 Hz fixed");
              std::ofstream(BeatsPathFor(p), std::ios::trunc) << s;
          },
          "sample rate", false},
