@@ -98,6 +98,19 @@ void CPressureStrip::paintEvent(QPaintEvent*) {
     const QRect plot = PlotRect();
     double dLow = 0, dHigh = 1;
     ShownRange(*m_pView, m_pTake->pressureSummary, dLow, dHigh);
+    // A guided take's levels behind the pressure, each over the beats pressed at it.
+    painter.setClipRect(plot);
+    const TakeClock& clock = m_pTake->clock;
+    for (const PulseBeat& beat : m_pTake->beats.beats) {
+        const QColor color = LevelColor(beat.strLevel);
+        if (!color.isValid())
+            continue;
+        const int a = plot.left() + static_cast<int>(std::lround(m_pView->XOf(clock.Index(beat.dOnset))));
+        const int b = plot.left() + static_cast<int>(std::lround(m_pView->XOf(clock.Index(beat.dEnd))));
+        if (b >= plot.left() && a <= plot.right())
+            painter.fillRect(QRect(a, plot.top(), std::max(1, b - a), plot.height()), color);
+    }
+    painter.setClipping(false);
     PaintValueAxis(painter, plot, dLow, dHigh);
     painter.setClipRect(plot);
     PaintChannel(painter, plot, *m_pView, m_pTake->pressures, m_pTake->pressureSummary, dLow,

@@ -35,3 +35,13 @@ QColor FlagColor(BeatFlag flag) {
     }
     return REVIEW_BACKGROUND;
 }
+
+QColor LevelColor(const std::string& strLevel) {
+    if (strLevel == "light")
+        return QColor(232, 244, 232);
+    if (strLevel == "medium")
+        return QColor(210, 232, 210);
+    if (strLevel == "deep")
+        return QColor(185, 218, 185);
+    return QColor();
+}

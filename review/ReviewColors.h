@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <string>
 
 #include "BeatEdits.h"
 #include "PulseBeat.h"
@@ -17,6 +18,8 @@ inline const QColor REVIEW_SELECTED(60, 120, 230); // the strip over the selecte
 inline const QColor COLOR_REJECTED(200, 200, 200);
 inline const QColor REVIEW_SECOND(200, 30, 30);    // the second take in a comparison
 
+// The shading of a guided take's level ("light", "medium", "deep"); invalid for none.
+QColor LevelColor(const std::string& strLevel);
 // A point's mark.
 QColor PointColor(BeatPoint point);
 // The band behind a flagged beat: its first reason's colour.

@@ -1,5 +1,6 @@
 #include "ReviewSession.h"
 
+#include <algorithm>
 #include <deque>
 #include <sys/stat.h>
 
@@ -137,6 +138,17 @@ TakeFigures ReviewSession::Figures() const {
     f.rhythm = SummarizeRhythm(ptrs);
     f.params = SummarizeParams(ptrs);
     f.pressure = BinPressure(points);
+    std::vector<std::string> levels;
+    for (const PulseBeat& b : beats)
+        if (!b.strLevel.empty() && std::find(levels.begin(), levels.end(), b.strLevel) == levels.end())
+            levels.push_back(b.strLevel);
+    for (const std::string& level : levels) {
+        std::vector<const PulseBeat*> at;
+        for (const PulseBeat& b : beats)
+            if (b.strLevel == level)
+                at.push_back(&b);
+        f.levels.emplace_back(level, SummarizeParams(at));
+    }
     return f;
 }
 

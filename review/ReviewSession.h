@@ -14,6 +14,8 @@ struct TakeFigures {
     RhythmSummary rhythm;
     ParamStats params;
     PressureCurve pressure;
+    // A guided take's parameters at each level it was pressed at, in the order first met.
+    std::vector<std::pair<std::string, ParamStats>> levels;
 };
 
 class ReviewSession {

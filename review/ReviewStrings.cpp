@@ -106,6 +106,14 @@ QString ReviewStrings::Summary(const TakeFigures& f, const ReviewSession& sessio
         lines << tr("最佳压力 %1").arg(QString::number(*f.pressure.dBestPressure, 'f', 0));
     else
         lines << tr("压力未扫过足够范围，无压力—幅度曲线");
+    for (const auto& [level, stats] : f.levels) {
+        const ParamStat& h1 = stats[PARAM_H1];
+        const ParamStat& h3h1 = stats[PARAM_H3_H1];
+        lines << tr("%1：h1 %2，h3/h1 %3（%4 搏）")
+                     .arg(LevelWord(level), ValueText(h1.dMean, PARAM_H1),
+                          ValueText(h3h1.dMean, PARAM_H3_H1))
+                     .arg(h1.nCount);
+    }
     int nRejected = 0, nAdded = 0, nMoved = 0;
     for (const ReviewedBeat& b : session.Beats()) {
         nRejected += (b.nMarks & REVIEW_REJECTED) ? 1 : 0;
@@ -174,4 +182,14 @@ QString ReviewStrings::PrematureRow() {
 
 QString ReviewStrings::BestPressureRow() {
     return tr("最佳压力");
+}
+
+QString ReviewStrings::LevelWord(const std::string& strLevel) {
+    if (strLevel == "light")
+        return tr("浮取");
+    if (strLevel == "medium")
+        return tr("中取");
+    if (strLevel == "deep")
+        return tr("沉取");
+    return QString::fromStdString(strLevel);
 }

@@ -38,6 +38,8 @@ public:
     static QString Parameter();
     static QString Difference();
     static QString RateRow();
+    // A guided take's level in words: "light" -> 浮取.
+    static QString LevelWord(const std::string& strLevel);
     static QString PrematureRow();
     static QString BestPressureRow();
 };

@@ -872,6 +872,22 @@
         <source>最佳压力</source>
         <translation>Best pressure</translation>
     </message>
+    <message>
+        <source>%1：h1 %2，h3/h1 %3（%4 搏）</source>
+        <translation>%1: h1 %2, h3/h1 %3 (%4 beats)</translation>
+    </message>
+    <message>
+        <source>浮取</source>
+        <translation>light</translation>
+    </message>
+    <message>
+        <source>中取</source>
+        <translation>medium</translation>
+    </message>
+    <message>
+        <source>沉取</source>
+        <translation>deep</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -209,6 +209,41 @@ TEST_F(ReviewWindowTest, FlaggedBeatIsBandedInItsReasonsColourAndNamedOnHover) {
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("早搏"))) << QToolTip::text().toStdString();
 }
 
+TEST_F(ReviewWindowTest, AGuidedTakesLevelsShadeThePressureStrip) {
+    Make();
+    // The beats file with a level column, as a guided take's: light, then medium, then deep.
+    const std::string strBeats = BeatsPathFor(m_strCsv);
+    std::ifstream in(strBeats);
+    std::stringstream out;
+    std::string line;
+    int nRow = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("beat,", 0) == 0)
+            line += ",level";
+        else if (!line.empty() && line[0] != '#')
+            line += nRow++ < 20 ? ",light" : (nRow < 40 ? ",medium" : ",deep");
+        out << line << '\n';
+    }
+    in.close();
+    std::ofstream(strBeats, std::ios::trunc) << out.str();
+    Show();
+    const auto beats = ReadCsv(strBeats);
+    Show(0, 60);
+    auto* strip = m_wnd->findChild<CPressureStrip*>();
+    ASSERT_NE(strip, nullptr);
+    const QImage image = strip->grab().toImage();
+    for (const auto& [nBeat, level] : {std::pair{5, "light"}, {30, "medium"}, {50, "deep"}}) {
+        const double t = (std::stod(beats[static_cast<std::size_t>(nBeat)].at("onset_s")) +
+                          std::stod(beats[static_cast<std::size_t>(nBeat)].at("end_s"))) / 2;
+        EXPECT_EQ(image.pixelColor(XOf(t), strip->PlotRect().top() + 2), LevelColor(level))
+            << level;
+    }
+    // And the take's figures are given at each level.
+    for (const char* word : {"浮取", "中取", "沉取"})
+        EXPECT_TRUE(m_wnd->SummaryText().contains(QString::fromUtf8(word)))
+            << word << " in " << m_wnd->SummaryText().toStdString();
+}
+
 TEST_F(ReviewWindowTest, KeysAndClicksCorrectBeatsAndTheFilesSayWhat) {
     Make();
     Show();
