@@ -42,7 +42,7 @@ bool ReviewSession::LoadSaved(std::string& strError) {
         return false;
     }
     m_edits = std::move(edits);
-    m_nLoaded = m_nSaved = m_edits.size();
+    m_nSaved = m_edits.size();
     m_redo.clear();
     Recompute();
     return true;
@@ -63,8 +63,6 @@ void ReviewSession::Apply(BeatEdit edit) {
 void ReviewSession::Undo() {
     if (!CanUndo())
         return;
-    if (m_edits.size() == m_nSaved)
-        m_bUndoneSaved = true;
     m_redo.push_back(m_edits.back());
     m_edits.pop_back();
     Recompute();
@@ -107,7 +105,6 @@ bool ReviewSession::Save(std::string& strError) {
     if (!WriteWholeFiles(files, strError))
         return false;
     m_nSaved = m_edits.size();
-    m_bUndoneSaved = false;
     return true;
 }
 

@@ -35,12 +35,14 @@ public:
 
     // A change by the system user, now. The edit's time and user are filled in.
     void Apply(BeatEdit edit);
-    bool CanUndo() const { return m_edits.size() > m_nSaved && m_edits.size() > m_nLoaded; }
+    // Back to the last save: a saved change stays in the files and is taken back by another
+    // change (a rejection by a restore), never by making the files shorter.
+    bool CanUndo() const { return m_edits.size() > m_nSaved; }
     bool CanRedo() const { return !m_redo.empty(); }
     void Undo();
     void Redo();
     // Corrections not yet saved.
-    bool IsModified() const { return m_edits.size() != m_nSaved || m_bUndoneSaved; }
+    bool IsModified() const { return m_edits.size() != m_nSaved; }
 
     // Both files, whole or not at all. False with one line; the files already there stay.
     bool Save(std::string& strError);
@@ -58,9 +60,7 @@ private:
     std::vector<BeatEdit> m_redo;
     std::vector<ReviewedBeat> m_beats;
     int m_nUnmatched = 0;
-    std::size_t m_nLoaded = 0;  // edits read from the file: kept, never undone
-    std::size_t m_nSaved = 0;
-    bool m_bUndoneSaved = false;
+    std::size_t m_nSaved = 0;  // edits in the files, read from them or saved since
     bool m_bLocked = false;  // a later version's files are beside the take
     std::string m_strUser;
 };
