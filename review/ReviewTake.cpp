@@ -17,6 +17,9 @@ namespace {
 constexpr double RATE_TOLERANCE = 0.05;
 // A beat may end a little past the last row: the row that closed it was the last.
 constexpr double END_TOLERANCE_S = 0.5;
+// The clock puts the first samples before the first arrival by as long as they were held back
+// (a backlog at the start): only far before it is a beat another recording's.
+constexpr double START_TOLERANCE_S = 10.0;
 
 }  // namespace
 
@@ -87,11 +90,13 @@ bool ReadTakeBeats(ReviewTake& take, BeatsSource& source, std::string& strError)
         return false;
     }
     for (const PulseBeat& beat : table.beats) {
-        if (beat.dEnd > take.arrivals.back() + END_TOLERANCE_S ||
-            beat.dOnset < take.arrivals.front() - END_TOLERANCE_S) {
+        const bool bAfter = beat.dEnd > take.arrivals.back() + END_TOLERANCE_S;
+        if (bAfter || beat.dOnset < take.arrivals.front() - START_TOLERANCE_S) {
             strError = "the beats file does not belong to the recording: a beat at " +
-                       FixedText(beat.dOnset, 3) + " s lies past its end at " +
-                       FixedText(take.arrivals.back(), 3) + " s";
+                       FixedText(beat.dOnset, 3) + " s lies " +
+                       (bAfter ? "past its end at " + FixedText(take.arrivals.back(), 3)
+                               : "before its start at " + FixedText(take.arrivals.front(), 3)) +
+                       " s";
             return false;
         }
     }

@@ -146,15 +146,41 @@ TEST_F(ReviewDataTest, BeatsFileIsReadByItsColumnsNamesAndAnOlderOneIsAnalysedAg
     EXPECT_NE(older->strWarning.find("older analysis"), std::string::npos);
 }
 
-// A busy machine's stall loses samples and its arrivals run late for a while: the take's own
-// beats file still belongs to it.
+// A busy machine stalls: the take's own beats file still belongs to it, and its beats stand on
+// the samples the analysis found them at.
 TEST_F(ReviewDataTest, AStalledTakesOwnBeatsFileBelongsToIt) {
-    TakeSpec spec{60, {}, true};
-    spec.dStallAt = 20;
-    spec.dStallS = 6;
-    const std::shared_ptr<ReviewTake> take = Open(spec);
-    EXPECT_TRUE(take->bFromBeatsFile) << take->strWarning;
-    EXPECT_GT(take->beats.beats.size(), 50u);
+    // The same samples arriving on time: each beat's onset sample.
+    const std::shared_ptr<ReviewTake> clean = Open(TakeSpec{60, {}, true});
+    std::vector<double> onsets;
+    for (const PulseBeat& b : clean->beats.beats) onsets.push_back(clean->clock.Index(b.dOnset));
+    const struct {
+        const char* pszName;
+        double dStallAt, dStallS;
+    } rows[] = {{"6 s stall", 20, 6}, {"1 s stall near the end", 50, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.pszName);
+        QFile::remove(QString::fromStdString(m_strCsv));
+        QFile::remove(QString::fromStdString(BeatsPathFor(m_strCsv)));
+        TakeSpec spec{60, {}, true};
+        spec.dStallAt = row.dStallAt;
+        spec.dStallS = row.dStallS;
+        const std::shared_ptr<ReviewTake> take = Open(spec);
+        EXPECT_TRUE(take->bFromBeatsFile) << take->strWarning;
+        ASSERT_GT(take->beats.beats.size(), 50u);
+        // Each beat stands on the sample it stands on in the take that arrived on time.
+        int nOff = 0;
+        for (const PulseBeat& b : take->beats.beats) {
+            const double k = take->clock.Index(b.dOnset);
+            const auto it = std::lower_bound(onsets.begin(), onsets.end(), k);
+            double dNearest = 1e9;
+            if (it != onsets.end())
+                dNearest = *it - k;
+            if (it != onsets.begin())
+                dNearest = std::min(dNearest, k - *(it - 1));
+            nOff += dNearest > 2 ? 1 : 0;
+        }
+        EXPECT_LE(nOff, 2) << "of " << take->beats.beats.size() << " beats";
+    }
 }
 
 // Corrections keyed by onset time: they find their beats in a result numbered differently.

@@ -335,6 +335,19 @@ TEST_F(ReviewWindowTest, ScrollingAndZoomingKeepWhatTheyShould) {
     for (int i = 0; i < 40; ++i) Key(Qt::Key_Minus);
     EXPECT_EQ(view.First(), 0);
     EXPECT_EQ(view.Span(), static_cast<double>(view.Count() - 1));
+    // Dragged on the trace away from any mark, the trace follows the pointer.
+    Show(20, 5);
+    const QPoint from(Trace()->PlotRect().left() + 400, Trace()->PlotRect().bottom() - 2);
+    QTest::mousePress(Trace(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(Trace(), from + QPoint(50, 0));
+    QTest::mouseMove(Trace(), from + QPoint(100, 0));
+    QTest::mouseRelease(Trace(), Qt::LeftButton, {}, from + QPoint(100, 0));
+    EXPECT_NEAR(view.First(), 20 * RATE - 100 * view.SamplesPerPixel(), 1);
+    // A click on the overview centres the trace there.
+    COverview* overview = m_wnd->Overview();
+    const QRect strip = overview->PlotRect();
+    QTest::mouseClick(overview, Qt::LeftButton, {}, QPoint(strip.left() + strip.width() / 2, 10));
+    EXPECT_NEAR(view.First() + view.Span() / 2, view.Count() / 2.0, view.Count() / strip.width() + 1);
     // The scroll bar moves the trace; the selected beat is brought back into view by →.
     Show(10, 5);
     m_wnd->ScrollBar()->setValue(40 * static_cast<int>(RATE));
