@@ -15,6 +15,7 @@ int RunReview(const CommandLine& options) {
         return QApplication::exec();
     }
     CReviewWnd wnd;
+    wnd.SetSampleRate(options.dSampleRate);
     if (!wnd.Open(options.strReview))
         return 1;
     wnd.show();

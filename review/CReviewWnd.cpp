@@ -94,6 +94,7 @@ bool CReviewWnd::Open(const QString& strCsv) {
     StopWorker();
     const QString strName = QFileInfo(strCsv).fileName();
     m_take = std::make_shared<ReviewTake>();
+    m_take->dFixedRate = m_dFixedRate;
     std::string strError;
     const std::string strPath = QFile::encodeName(strCsv).toStdString();
     BeatsSource source = BeatsSource::ANALYSE;

@@ -36,6 +36,8 @@ public:
     // Reads the take and shows it; its beats come from the beats file, or from the analysis run
     // on a worker while the trace is already shown. False after a message box saying why.
     bool Open(const QString& strCsv);
+    // The sensor's rate for an analysis run here, fixed; 0: measured. Before Open.
+    void SetSampleRate(double dRate) { m_dFixedRate = dRate; }
     // The analysis is still running.
     bool IsAnalysing() const { return m_worker.joinable(); }
 
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<ReviewSession> m_session;
     TraceViewport m_view;
     int m_nSelected = -1;
+    double m_dFixedRate = 0;
 
     COverview* m_pOverview;
     CTraceView* m_pTrace;

@@ -115,7 +115,9 @@ bool ReadTakeBeats(ReviewTake& take, BeatsSource& source, std::string& strError)
 
 bool AnalyseSamples(const ReviewTake& take, BeatsTable& table,
                     const std::function<void(double)>& progress, const std::atomic<bool>* pCancel) {
-    PulseAnalyzer analyzer;
+    PulseConfig config;
+    config.dFixedRate = take.dFixedRate;
+    PulseAnalyzer analyzer(config);
     table = BeatsTable();
     table.columns = CurrentBeatColumns();
     const std::size_t nRows = take.samples.size();

@@ -29,6 +29,8 @@ struct ReviewTake {
     BeatsTable beats;
     bool bFromBeatsFile = false;
     std::string strBeatsSha256;  // of the beats file beside the recording; empty if none
+    // The analysis run here: a sample rate the user gave (--sample-rate), else measured.
+    double dFixedRate = 0;
 
     ReviewTake() = default;
     ReviewTake(const ReviewTake&) = delete;
