@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
     const QString withBeats = tmp.filePath(QStringLiteral("hour.csv"));
     const QString without = tmp.filePath(QStringLiteral("hour-plain.csv"));
     std::string strError;
-    TakeSpec spec{dSeconds, {}, true};
-    if (!WriteTake(withBeats.toStdString(), spec, strError))
+    TakeOptions options{dSeconds, {}, true};
+    if (!WriteTake(withBeats.toStdString(), options, strError))
         return std::fprintf(stderr, "%s\n", strError.c_str()), 1;
     QFile::copy(withBeats, without);
     std::printf("take: %.0f s at 250/s\n", dSeconds);

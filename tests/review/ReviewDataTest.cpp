@@ -61,10 +61,10 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         m_strCsv = m_tmp.filePath("take.csv").toStdString();
     }
-    std::shared_ptr<ReviewTake> Open(const TakeSpec& spec = {}) {
+    std::shared_ptr<ReviewTake> Open(const TakeOptions& options = {}) {
         std::string strError;
         if (!QFile::exists(QString::fromStdString(m_strCsv))) {
-            EXPECT_TRUE(WriteTake(m_strCsv, spec, strError)) << strError;
+            EXPECT_TRUE(WriteTake(m_strCsv, options, strError)) << strError;
         }
         auto take = std::make_shared<ReviewTake>();
         EXPECT_TRUE(OpenTake(m_strCsv, *take, strError)) << strError;
@@ -110,7 +110,7 @@ TEST_F(ReviewDataTest, ClockPutsABacklogsSamplesBackOnTheSensorsPace) {
 }
 
 TEST_F(ReviewDataTest, BeatsFileIsReadByItsColumnsNamesAndAnOlderOneIsAnalysedAgain) {
-    const std::shared_ptr<ReviewTake> fresh = Open(TakeSpec{30, {}, false});
+    const std::shared_ptr<ReviewTake> fresh = Open(TakeOptions{30, {}, false});
     ASSERT_FALSE(fresh->bFromBeatsFile);
     ASSERT_GT(fresh->beats.beats.size(), 25u);
     // The beats file with today's columns in another order and one this program does not know.
@@ -150,7 +150,7 @@ TEST_F(ReviewDataTest, BeatsFileIsReadByItsColumnsNamesAndAnOlderOneIsAnalysedAg
 // the samples the analysis found them at.
 TEST_F(ReviewDataTest, AStalledTakesOwnBeatsFileBelongsToIt) {
     // The same samples arriving on time: each beat's onset sample.
-    const std::shared_ptr<ReviewTake> clean = Open(TakeSpec{60, {}, true});
+    const std::shared_ptr<ReviewTake> clean = Open(TakeOptions{60, {}, true});
     std::vector<double> onsets;
     for (const PulseBeat& b : clean->beats.beats) onsets.push_back(clean->clock.Index(b.dOnset));
     const struct {
@@ -161,10 +161,10 @@ TEST_F(ReviewDataTest, AStalledTakesOwnBeatsFileBelongsToIt) {
         SCOPED_TRACE(row.pszName);
         QFile::remove(QString::fromStdString(m_strCsv));
         QFile::remove(QString::fromStdString(BeatsPathFor(m_strCsv)));
-        TakeSpec spec{60, {}, true};
-        spec.dStallAt = row.dStallAt;
-        spec.dStallS = row.dStallS;
-        const std::shared_ptr<ReviewTake> take = Open(spec);
+        TakeOptions options{60, {}, true};
+        options.dStallAt = row.dStallAt;
+        options.dStallS = row.dStallS;
+        const std::shared_ptr<ReviewTake> take = Open(options);
         EXPECT_TRUE(take->bFromBeatsFile) << take->strWarning;
         ASSERT_GT(take->beats.beats.size(), 50u);
         // Each beat stands on the sample it stands on in the take that arrived on time.
@@ -412,7 +412,7 @@ TEST_F(ReviewDataTest, BadInputGivesOneMessageAndKeepsWhatIsSaved) {
         QTemporaryDir dir;
         const std::string strCsv = dir.filePath("take.csv").toStdString();
         std::string strError;
-        ASSERT_TRUE(WriteTake(strCsv, TakeSpec{20, {}, true}, strError)) << strError;
+        ASSERT_TRUE(WriteTake(strCsv, TakeOptions{20, {}, true}, strError)) << strError;
         if (row.spoil)
             row.spoil(strCsv);
         const std::string strReviewed = Slurp(ReviewedPathFor(strCsv));

@@ -60,7 +60,7 @@ TEST(ReviewRealWindowTest, KeysSelectRejectAndSaveInTheProgramsOwnWindow) {
     ASSERT_TRUE(tmp.isValid());
     const std::string strCsv = tmp.filePath("take.csv").toStdString();
     std::string strError;
-    ASSERT_TRUE(WriteTake(strCsv, TakeSpec{40, {}, true}, strError)) << strError;
+    ASSERT_TRUE(WriteTake(strCsv, TakeOptions{40, {}, true}, strError)) << strError;
     const QByteArray beatsBefore = [&] {
         QFile f(QString::fromStdString(BeatsPathFor(strCsv)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -90,9 +90,9 @@ protected:
         SetMessageBoxInterceptor({});
         SetQuestionInterceptor({});
     }
-    void Make(const TakeSpec& spec = TakeSpec{60, {}, true}) {
+    void Make(const TakeOptions& options = TakeOptions{60, {}, true}) {
         std::string strError;
-        ASSERT_TRUE(WriteTake(m_strCsv, spec, strError)) << strError;
+        ASSERT_TRUE(WriteTake(m_strCsv, options, strError)) << strError;
     }
     void Show() {
         m_wnd = std::make_unique<CReviewWnd>();
@@ -388,7 +388,7 @@ TEST_F(ReviewWindowTest, ClosingWithUnsavedCorrectionsAsksFirst) {
 }
 
 TEST_F(ReviewWindowTest, WithoutABeatsFileTheTraceComesAtOnceAndTheBeatsAfterTheAnalysis) {
-    Make(TakeSpec{120, {}, false});
+    Make(TakeOptions{120, {}, false});
     m_wnd = std::make_unique<CReviewWnd>();
     m_wnd->resize(1200, 720);
     m_wnd->show();
@@ -410,7 +410,7 @@ TEST_F(ReviewWindowTest, WithoutABeatsFileTheTraceComesAtOnceAndTheBeatsAfterThe
 
 TEST_F(ReviewWindowTest, CompareShowsBothTakesAndTheirDifference) {
     const std::string strB = m_tmp.filePath("other.csv").toStdString();
-    TakeSpec b{60, {}, true};
+    TakeOptions b{60, {}, true};
     b.pulse.dHeartRate = 90;
     Make();
     std::string strError;
@@ -437,7 +437,7 @@ TEST_F(ReviewWindowTest, CompareShowsBothTakesAndTheirDifference) {
 }
 
 TEST_F(ReviewWindowTest, ATakeThatCannotBeReviewedSaysWhyInOneBox) {
-    Make(TakeSpec{20, {}, true});
+    Make(TakeOptions{20, {}, true});
     std::ofstream(BeatsPathFor(m_strCsv), std::ios::app) << "99,900.000,,,,900.800,0.8,,,,,,,,,,,,,,,,,,,,\n";
     CReviewWnd wnd;
     EXPECT_FALSE(wnd.Open(QString::fromStdString(m_strCsv)));

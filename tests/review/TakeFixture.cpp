@@ -5,39 +5,39 @@
 #include "CsvRecordWriter.h"
 #include "PulseAnalyzer.h"
 
-bool WriteTake(const std::string& strCsv, const TakeSpec& spec, std::string& strError) {
+bool WriteTake(const std::string& strCsv, const TakeOptions& options, std::string& strError) {
     CsvRecordWriter csv;
     RecordHeader header{"Korvell test", "COM1 /dev/null", "2027-01-02T10:00:00+00:00"};
     if (!csv.Open(strCsv, header)) {
         strError = csv.Error();
         return false;
     }
-    SimPulse pulse(spec.pulse);
+    SimPulse pulse(options.pulse);
     PulseAnalyzer analyzer;
     BeatsCsvWriter beats;
-    if (spec.bBeatsFile && !beats.Open(BeatsPathFor(strCsv), "Korvell test")) {
+    if (options.bBeatsFile && !beats.Open(BeatsPathFor(strCsv), "Korvell test")) {
         strError = beats.Error();
         return false;
     }
-    const long nRows = static_cast<long>(spec.dSeconds * spec.pulse.dSampleRate);
+    const long nRows = static_cast<long>(options.dSeconds * options.pulse.dSampleRate);
     for (long i = 0; i < nRows; ++i) {
         const SimSample s = pulse.Next();
-        double dTime = static_cast<double>(i) / spec.pulse.dSampleRate;
-        if (spec.dStallS > 0 && dTime >= spec.dStallAt)
-            dTime += spec.dStallS;
+        double dTime = static_cast<double>(i) / options.pulse.dSampleRate;
+        if (options.dStallS > 0 && dTime >= options.dStallAt)
+            dTime += options.dStallS;
         if (!csv.WriteRow(dTime, s.wPressure, s.wSample)) {
             strError = csv.Error();
             return false;
         }
         const PulseEvents ev = analyzer.Push(dTime, s.wPressure, s.wSample);
-        if (ev.beat && spec.bBeatsFile)
+        if (ev.beat && options.bBeatsFile)
             beats.Add(*ev.beat, analyzer.Clock());
     }
     if (!csv.Close()) {
         strError = csv.Error();
         return false;
     }
-    if (spec.bBeatsFile && !beats.Close(analyzer.Clock())) {
+    if (options.bBeatsFile && !beats.Close(analyzer.Clock())) {
         strError = beats.Error();
         return false;
     }

@@ -6,7 +6,7 @@
 
 #include "SimPulse.h"
 
-struct TakeSpec {
+struct TakeOptions {
     double dSeconds = 30;
     SimPulseSettings pulse;
     bool bBeatsFile = true;
@@ -16,4 +16,4 @@ struct TakeSpec {
 };
 
 // Writes strCsv (and its beats file when asked); false with the reason in strError.
-bool WriteTake(const std::string& strCsv, const TakeSpec& spec, std::string& strError);
+bool WriteTake(const std::string& strCsv, const TakeOptions& options, std::string& strError);
