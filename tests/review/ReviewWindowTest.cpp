@@ -404,8 +404,20 @@ TEST_F(ReviewWindowTest, WithoutABeatsFileTheTraceComesAtOnceAndTheBeatsAfterThe
     ASSERT_EVENTUALLY(!m_wnd->IsAnalysing(), WAIT_MS);
     EXPECT_FALSE(m_wnd->Progress()->isVisible());
     EXPECT_GT(m_wnd->Session()->Beats().size(), 100u);
+    // Saved, the corrections say which analysis they correct: the one run here.
+    m_wnd->Select(5);
+    Key(Qt::Key_Delete);
+    Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(BeatsPathFor(m_strCsv))))
         << "the review writes no beats file of its own";
+    std::ifstream reviewed(ReviewedPathFor(m_strCsv));
+    std::string line;
+    bool bSays = false;
+    while (std::getline(reviewed, line))
+        bSays = bSays || line == "# corrects the analysis run over take.csv when it was reviewed "
+                                 "(no beats file)";
+    EXPECT_TRUE(bSays);
+    EXPECT_EQ(ReadCsv(ReviewedPathFor(m_strCsv)).at(5).at("review"), "rejected");
 }
 
 TEST_F(ReviewWindowTest, CompareShowsBothTakesAndTheirDifference) {
