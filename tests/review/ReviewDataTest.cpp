@@ -18,6 +18,7 @@
 #include "BeatsCsv.h"
 #include "ReviewFiles.h"
 #include "ReviewSession.h"
+#include "ReviewedBeats.h"
 #include "TakeFixture.h"
 
 namespace {
@@ -361,6 +362,37 @@ TEST_F(ReviewDataTest, SavedFilesNameTheReviewAndLeaveTheAnalysisAlone) {
     EXPECT_EQ(edits[0].at("user"), "clinician");
     EXPECT_EQ(edits[0].at("what"), "reject");
     EXPECT_NEAR(std::stod(edits[0].at("onset_s")), e.dOnset, 0.0001);
+}
+
+// What a report reads: the saved corrections applied, and how many beats they changed.
+TEST_F(ReviewDataTest, ReviewedBeatsAreTheAnalysisWithTheSavedCorrections) {
+    const std::shared_ptr<ReviewTake> take = Open();
+    ReviewedBeats unreviewed;
+    std::string strError;
+    ASSERT_TRUE(ReadReviewedBeats(m_strCsv, unreviewed, strError)) << strError;
+    EXPECT_FALSE(unreviewed.bReviewed);
+    EXPECT_EQ(unreviewed.beats.size(), take->beats.beats.size());
+
+    ReviewSession session(take);
+    BeatEdit reject;
+    reject.dOnset = session.Beats()[4].beat.dOnset;
+    session.Apply(reject);
+    BeatEdit add;
+    add.kind = EditKind::ADD;
+    add.dOnset = add.dTo.emplace((session.Beats()[8].beat.dOnset + session.Beats()[8].beat.dEnd) / 2);
+    session.Apply(add);
+    ASSERT_TRUE(session.Save(strError)) << strError;
+
+    ReviewedBeats reviewed;
+    ASSERT_TRUE(ReadReviewedBeats(m_strCsv, reviewed, strError)) << strError;
+    EXPECT_TRUE(reviewed.bReviewed);
+    EXPECT_EQ(reviewed.nRejected, 1);
+    EXPECT_EQ(reviewed.nAdded, 1);
+    EXPECT_EQ(reviewed.nMoved, 1) << "the beat before the added one ends at its foot";
+    EXPECT_EQ(reviewed.Changed(), 3);
+    EXPECT_EQ(reviewed.beats.size(), take->beats.beats.size());
+    for (const PulseBeat& b : reviewed.beats)
+        EXPECT_GT(std::fabs(b.dOnset - take->beats.beats[4].dOnset), EDIT_MATCH_S);
 }
 
 // Bad input: one clear message, and nothing already saved is overwritten with less.
