@@ -63,6 +63,10 @@ bool ReadTakeSamples(const std::string& strCsv, ReviewTake& take, std::string& s
         return false;
     }
     take.clock.Build(take.arrivals, 0);
+    if (!(take.clock.Rate() > 0)) {
+        strError = "the recording's times do not advance: it has no sample rate";
+        return false;
+    }
     take.summary.Build(take.samples);
     take.pressureSummary.Build(take.pressures);
     return true;

@@ -410,6 +410,12 @@ TEST_F(ReviewDataTest, BadInputGivesOneMessageAndKeepsWhatIsSaved) {
              std::ofstream(p, std::ios::trunc) << s.substr(0, 20);
          },
          "", false},
+        {"recording whose times never advance",
+         [](const std::string& p) {
+             std::ofstream(p, std::ios::trunc)
+                 << "# program Korvell test\ntime_s,pressure,sample\n1.000,10,100\n1.000,10,200\n";
+         },
+         "do not advance", false},
         {"recording cut short, its beats file whole",
          [](const std::string& p) {
              const std::string s = Slurp(p);
