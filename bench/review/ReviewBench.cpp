@@ -60,6 +60,14 @@ int OpenPart(const QString& strCsv) {
     return 0;
 }
 
+// One frame as the program makes it: the window marks what the new viewport changes (trace,
+// pressure, overview, scroll bar) and the toolkit repaints just that on its next turn.
+void Frame(CReviewWnd& wnd) {
+    wnd.ShowView();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 // The CPU of each frame while scrolling and zooming, at every zoom from the whole take down to
 // single samples: the worst frame and the mean, milliseconds.
 int FramePart(const QString& strCsv) {
@@ -88,16 +96,14 @@ int FramePart(const QString& strCsv) {
         for (int i = 0; i < 100; ++i) {
             const double c0 = CpuNow();
             view.ScrollBy(view.Span() / 25 * (i % 50 < 25 ? 1 : -1));
-            wnd.ShowView();
-            wnd.repaint();
+            Frame(wnd);
             scroll.push_back((CpuNow() - c0) * 1000);
         }
         for (int i = 0; i < 20; ++i) {
             const double dSpan = view.Span();
             const double c0 = CpuNow();
             view.ZoomAbout(i % 2 == 0 ? 1.25 : 0.8, view.Width() / 3.0);
-            wnd.ShowView();
-            wnd.repaint();
+            Frame(wnd);
             zoom.push_back((CpuNow() - c0) * 1000);
             view.SetSpan(dSpan);
         }
@@ -153,7 +159,7 @@ int main(int argc, char** argv) {
             std::printf("%-22s %8s %11s %8s %7s\n", name, qPrintable(f[0]), qPrintable(f[1]),
                         qPrintable(f[2]), qPrintable(f[3]));
     }
-    std::printf("\nCPU of a frame (trace, pressure, overview, scroll bar):\n%s\n",
+    std::printf("\nCPU of a frame (what it repaints: trace, pressure, overview, scroll bar):\n%s\n",
                 qPrintable(RunPart(QStringLiteral("--frames"), withBeats)));
     return 0;
 }
