@@ -53,6 +53,9 @@ void COverview::paintEvent(QPaintEvent*) {
                      REVIEW_TRACE);
     }
     painter.drawImage(0, 0, m_envelope);
+    // Framed as well as filled: where the envelope covers the strip, the fill is hidden.
+    painter.setPen(REVIEW_SELECTED);
+    painter.drawRect(ShownRect().adjusted(0, 0, -1, -1));
     painter.setPen(REVIEW_GRID);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -172,6 +172,7 @@ TEST_F(ReviewWindowTest, MarksStandWhereTheBeatsFileAtEachZoomAndTheOverviewMark
                       static_cast<int>((zoom.dFirst + zoom.dSpan) / dWhole * plot.width());
         const int y = plot.top() + 1;
         EXPECT_EQ(overview.pixelColor((a + b) / 2, y), REVIEW_SHOWN);
+        EXPECT_EQ(overview.pixelColor((a + b) / 2, plot.top()), REVIEW_SELECTED) << "its frame";
         EXPECT_EQ(overview.pixelColor(a - 3, y), REVIEW_BACKGROUND);
         EXPECT_EQ(overview.pixelColor(b + 3, y), REVIEW_BACKGROUND);
     }
