@@ -176,6 +176,14 @@ std::vector<ReviewedBeat> CorrectBeats(const ReviewTake& take, const std::vector
                     ++nUnmatched;
                     break;
                 }
+                // A foot stays between the feet either side of it, a point within its beat.
+                if (edit.point == POINT_FOOT
+                        ? (*edit.dTo >= rb.beat.dEnd ||
+                           (n > 0 && *edit.dTo <= beats[static_cast<std::size_t>(n - 1)].beat.dOnset))
+                        : (*edit.dTo <= rb.beat.dOnset || *edit.dTo >= rb.beat.dEnd)) {
+                    ++nUnmatched;
+                    break;
+                }
                 rb.nMarks |= REVIEW_MOVED;
                 if (edit.point == POINT_FOOT) {
                     rb.beat.dOnset = rb.beat.dFoot = *edit.dTo;

@@ -364,6 +364,37 @@ TEST_F(ReviewDataTest, SavedFilesNameTheReviewAndLeaveTheAnalysisAlone) {
     EXPECT_NEAR(std::stod(edits[0].at("onset_s")), e.dOnset, 0.0001);
 }
 
+// Edits as a file edited by hand or a later analysis may hold them: anywhere, in any order,
+// past either end. None may break the result: every beat keeps an end after its onset.
+TEST_F(ReviewDataTest, EditsAnywhereLeaveAWellFormedResult) {
+    const std::shared_ptr<ReviewTake> take = Open();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> at(-5.0, 40.0);
+    std::vector<BeatEdit> edits;
+    for (int i = 0; i < 300; ++i) {
+        BeatEdit e;
+        e.kind = static_cast<EditKind>(rng() % 4);
+        e.point = static_cast<BeatPoint>(rng() % POINT_COUNT);
+        const int n = static_cast<int>(rng() % take->beats.beats.size());
+        e.dOnset = rng() % 2 ? take->beats.beats[static_cast<std::size_t>(n)].dOnset : at(rng);
+        e.dTo = rng() % 3 ? std::optional<double>(e.dOnset + at(rng) / 20) : std::nullopt;
+        edits.push_back(e);
+    }
+    int nUnmatched = 0;
+    const std::vector<ReviewedBeat> beats = CorrectBeats(*take, edits, nUnmatched);
+    ASSERT_FALSE(beats.empty());
+    EXPECT_GT(nUnmatched, 0) << "edits that fit no beat are counted, not forced";
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        const ReviewedBeat& b = beats[i];
+        EXPECT_LT(b.beat.dOnset, b.beat.dEnd) << "beat " << i;
+        if (i > 0) {
+            EXPECT_LT(beats[i - 1].beat.dOnset, b.beat.dOnset) << "beat " << i;
+        }
+        for (const auto& v : b.beat.params)
+            EXPECT_TRUE(!v || std::isfinite(*v));
+    }
+}
+
 // What a report reads: the saved corrections applied, and how many beats they changed.
 TEST_F(ReviewDataTest, ReviewedBeatsAreTheAnalysisWithTheSavedCorrections) {
     const std::shared_ptr<ReviewTake> take = Open();
