@@ -31,7 +31,8 @@ const QStringList VALUE_OPTIONS = {QStringLiteral("--port"), QStringLiteral("--l
                                    QStringLiteral("--import"), QStringLiteral("--patient"),
                                    QStringLiteral("--patient-name"), QStringLiteral("--sex"),
                                    QStringLiteral("--birth"), QStringLiteral("--hand"),
-                                   QStringLiteral("--position"), QStringLiteral("--depth")};
+                                   QStringLiteral("--position"), QStringLiteral("--depth"),
+                                   QStringLiteral("--review"), QStringLiteral("--compare")};
 
 // The rates a sensor's line can carry: the line gives at most 2,844 data replies a second.
 constexpr double SAMPLE_RATE_MIN = 1.0;
@@ -270,9 +271,19 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
         QStringLiteral("depth"),
         QStringLiteral("The depth of the take: light, medium, deep or sweep."),
         QStringLiteral("DEPTH"));
+
+    const QCommandLineOption review(
+        QStringLiteral("review"),
+        QStringLiteral("Open the review window of a CSV recording: its beats from FILE-beats.csv "
+                       "or analysed afresh, corrected and saved beside it."),
+        QStringLiteral("FILE.csv"));
+    const QCommandLineOption compare(
+        QStringLiteral("compare"),
+        QStringLiteral("With --review: show the two recordings side by side."),
+        QStringLiteral("B.csv"));
     parser.addOptions({help, version, port, lang, record, exportEdf, analysis, analyse, sampleRate,
                        report, output, database, takes, format, import, patient, patientName, sex,
-                       birth, hand, position, depth});
+                       birth, hand, position, depth, review, compare});
 
     if (!parser.parse(JoinOptionalValues(args, OPTIONAL_VALUE_OPTIONS)))
         return Wrong(parser, parser.errorText());
@@ -326,6 +337,12 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
     result.options.strReportOut = parser.value(output);
     if (parser.isSet(output) && (!parser.isSet(report) || result.options.strReportOut.isEmpty()))
         return Wrong(parser, QStringLiteral("-o OUT.pdf goes with --report FILE.csv"));
+    result.options.strReview = parser.value(review);
+    if (parser.isSet(review) && result.options.strReview.isEmpty())
+        return Wrong(parser, QStringLiteral("--review needs a recording: --review FILE.csv"));
+    result.options.strCompare = parser.value(compare);
+    if (parser.isSet(compare) && (!parser.isSet(review) || result.options.strCompare.isEmpty()))
+        return Wrong(parser, QStringLiteral("--compare B.csv goes with --review A.csv"));
     const int nCommands = int(parser.isSet(exportEdf)) + int(parser.isSet(analyse)) +
                           int(parser.isSet(report)) + int(parser.isSet(takes)) +
                           int(parser.isSet(import));
@@ -338,5 +355,9 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
         result.options);
     if (!strStoreError.isEmpty())
         return Wrong(parser, strStoreError);
+    if (nCommands > 0 && parser.isSet(review))
+        return Wrong(parser, QStringLiteral("--review opens a window of its own: give it without "
+                                            "--export-edf, --analyse, --report, --takes or "
+                                            "--import"));
     return result;
 }

@@ -30,6 +30,8 @@ struct CommandLine {
     QString strHand;          // --hand left|right
     QString strPosition;      // --position cun|guan|chi|other
     QString strDepth;         // --depth light|medium|deep|sweep|guided
+    QString strReview;        // --review FILE.csv: the review window of a recording
+    QString strCompare;       // --compare B.csv with --review: two takes side by side
 };
 
 struct CommandLineResult {

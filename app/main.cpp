@@ -16,6 +16,7 @@
 #include "KorvellVersion.h"
 #include "QuitSignals.h"
 #include "ReportCommand.h"
+#include "ReviewCommand.h"
 #include "StoreCommands.h"
 #include "UiLanguage.h"
 
@@ -100,6 +101,8 @@ int main(int argc, char* argv[]) {
     WidenDisplaySendBuffer(DISPLAY_SEND_BUFFER);
     if (!InstallTranslation(ChooseUiLanguage(cmd.options.strLang)))
         std::fputs("korvell: the English translation is missing; showing Chinese\n", stderr);
+    if (!cmd.options.strReview.isEmpty())
+        return RunReview(cmd.options);
     theApp.m_commandLine = cmd.options;
     theApp.InitInstance();
     return 0;

@@ -30,3 +30,13 @@ void ShowMessageBox(QWidget* owner, const QString& text, MsgIcon icon = MsgIcon:
 // Routes every message box to interceptor instead of the screen; an empty function
 // restores real boxes.
 void SetMessageBoxInterceptor(std::function<void(const MessageBoxCall&)> interceptor);
+
+// A question before something is lost: save it, discard it, or go back.
+enum class MsgAnswer { Save, Discard, Cancel };
+
+// Asks text with Save, Discard and Cancel buttons, modal over owner; Escape is Cancel.
+MsgAnswer AfxAskSave(QWidget* owner, const QString& text);
+
+// Routes every question to interceptor, which gives the answer; an empty function restores
+// real boxes.
+void SetQuestionInterceptor(std::function<MsgAnswer(const MessageBoxCall&)> interceptor);

@@ -529,6 +529,21 @@
     </message>
 </context>
 <context>
+    <name>MessageBox</name>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>不保存</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>PulseReportText</name>
     <message>
         <source>脉搏波形：%1 起的 %2 秒（标记脉搏最少的一段）</source>
@@ -930,6 +945,193 @@
     <message>
         <source>脉图分析...</source>
         <translation>Pulse analysis...</translation>
+    </message>
+</context>
+<context>
+    <name>ReviewStrings</name>
+    <message>
+        <source>回顾 - %1</source>
+        <translation>Review - %1</translation>
+    </message>
+    <message>
+        <source>比较 - %1 与 %2</source>
+        <translation>Compare - %1 and %2</translation>
+    </message>
+    <message>
+        <source>%1 s 处的一搏</source>
+        <translation>Beat at %1 s</translation>
+    </message>
+    <message>
+        <source>不规则</source>
+        <translation>irregular</translation>
+    </message>
+    <message>
+        <source>削顶</source>
+        <translation>clipped</translation>
+    </message>
+    <message>
+        <source>幅度异常</source>
+        <translation>amplitude</translation>
+    </message>
+    <message>
+        <source>形态异常</source>
+        <translation>shape</translation>
+    </message>
+    <message>
+        <source>早搏</source>
+        <translation>premature</translation>
+    </message>
+    <message>
+        <source>伪迹</source>
+        <translation>artefact</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>分析标记：%1</source>
+        <translation>Flagged by the analysis: %1</translation>
+    </message>
+    <message>
+        <source>已剔除</source>
+        <translation>rejected</translation>
+    </message>
+    <message>
+        <source>已添加</source>
+        <translation>added</translation>
+    </message>
+    <message>
+        <source>已移动</source>
+        <translation>moved</translation>
+    </message>
+    <message>
+        <source>已接受</source>
+        <translation>accepted</translation>
+    </message>
+    <message>
+        <source>回顾：%1</source>
+        <translation>Review: %1</translation>
+    </message>
+    <message>
+        <source>无降中峡</source>
+        <translation>no notch</translation>
+    </message>
+    <message>
+        <source>%1 搏，计入 %2 搏</source>
+        <translation>%1 beats, %2 counted</translation>
+    </message>
+    <message>
+        <source>未检测到脉搏</source>
+        <translation>no pulse found</translation>
+    </message>
+    <message>
+        <source>平均脉率 %1 次/分</source>
+        <translation>Mean rate %1 /min</translation>
+    </message>
+    <message>
+        <source>SDNN %1 ms，RMSSD %2 ms</source>
+        <translation>SDNN %1 ms, RMSSD %2 ms</translation>
+    </message>
+    <message>
+        <source>不规则 %1 %</source>
+        <translation>Irregular %1 %</translation>
+    </message>
+    <message>
+        <source>早搏 %1 次，停搏 %2 次</source>
+        <translation>Premature beats %1, pauses %2</translation>
+    </message>
+    <message>
+        <source>节律全程不规则</source>
+        <translation>Irregular throughout</translation>
+    </message>
+    <message>
+        <source>最佳压力 %1</source>
+        <translation>Best pressure %1</translation>
+    </message>
+    <message>
+        <source>压力未扫过足够范围，无压力—幅度曲线</source>
+        <translation>The pressure was not swept over enough of a range: no pressure-amplitude curve</translation>
+    </message>
+    <message>
+        <source>更正：剔除 %1，添加 %2，移动 %3</source>
+        <translation>Corrections: %1 rejected, %2 added, %3 moved</translation>
+    </message>
+    <message>
+        <source>正在分析…</source>
+        <translation>Analysing…</translation>
+    </message>
+    <message>
+        <source>无法回顾 %1：%2</source>
+        <translation>Cannot review %1: %2</translation>
+    </message>
+    <message>
+        <source>更正未保存：%1</source>
+        <translation>Corrections not saved: %1</translation>
+    </message>
+    <message>
+        <source>注意：%1</source>
+        <translation>Note: %1</translation>
+    </message>
+    <message>
+        <source>%1 项已保存的更正找不到对应的搏动，未应用</source>
+        <translation>%1 saved corrections no longer find their beat and were not applied</translation>
+    </message>
+    <message>
+        <source>更正尚未保存。关闭前保存吗？</source>
+        <translation>The corrections are not saved yet. Save them before closing?</translation>
+    </message>
+    <message>
+        <source>已保存 %1</source>
+        <translation>Saved %1</translation>
+    </message>
+    <message>
+        <source>按 h1 缩放</source>
+        <translation>Scaled to h1</translation>
+    </message>
+    <message>
+        <source>平均搏动（足点对齐）</source>
+        <translation>Averaged beats (aligned at the foot)</translation>
+    </message>
+    <message>
+        <source>压力—幅度曲线</source>
+        <translation>Pressure-amplitude curve</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>差值 (B−A)</source>
+        <translation>Difference (B−A)</translation>
+    </message>
+    <message>
+        <source>脉率（次/分）</source>
+        <translation>Rate (/min)</translation>
+    </message>
+    <message>
+        <source>早搏（次）</source>
+        <translation>Premature beats</translation>
+    </message>
+    <message>
+        <source>最佳压力</source>
+        <translation>Best pressure</translation>
+    </message>
+    <message>
+        <source>%1：h1 %2，h3/h1 %3（%4 搏）</source>
+        <translation>%1: h1 %2, h3/h1 %3 (%4 beats)</translation>
+    </message>
+    <message>
+        <source>浮取</source>
+        <translation>light</translation>
+    </message>
+    <message>
+        <source>中取</source>
+        <translation>medium</translation>
+    </message>
+    <message>
+        <source>沉取</source>
+        <translation>deep</translation>
     </message>
 </context>
 <context>

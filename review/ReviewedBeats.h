@@ -1,0 +1,20 @@
+// A take's beats as its saved review left them, for what reports on a take: the analysis's
+// beats with the saved corrections applied, and how many the review changed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PulseBeat.h"
+
+struct ReviewedBeats {
+    bool bReviewed = false;  // corrections were saved beside the recording
+    // Every beat not rejected, in order; one the reviewer added or counted carries no flag.
+    std::vector<PulseBeat> beats;
+    int nRejected = 0, nAdded = 0, nMoved = 0, nAccepted = 0;
+    int Changed() const { return nRejected + nAdded + nMoved + nAccepted; }
+};
+
+// The recording's beats with its saved corrections (none saved: bReviewed false and the
+// analysis's beats). False with one line saying why the take or its corrections cannot be read.
+bool ReadReviewedBeats(const std::string& strCsv, ReviewedBeats& result, std::string& strError);
