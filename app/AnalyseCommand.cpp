@@ -7,6 +7,7 @@
 #include "BeatsCsv.h"
 #include "BeatsCsvWriter.h"
 #include "KorvellVersion.h"
+#include "LevelParams.h"
 #include "PulseSummary.h"
 #include "RecordingAnalysis.h"
 
@@ -37,6 +38,24 @@ void PrintSummary(const std::string& strCsv, long nBeats, const RhythmSummary& r
     std::printf("beats file: %s\n", strBeats.c_str());
 }
 
+// A guided take's parameters at each level it was pressed at, one line a level: what the
+// pooled figures of a press through every depth cannot say.
+void PrintLevelParams(const std::vector<PulseBeat>& levelled) {
+    for (const LevelParams& level : ParamsByLevel(levelled)) {
+        std::printf("level %s: %ld accepted", level.strLevel.c_str(), level.nAccepted);
+        for (const PulseParam param : {PARAM_H1, PARAM_H3_H1, PARAM_H4_H1, PARAM_H5_H1, PARAM_W_T,
+                                       PARAM_T1}) {
+            const PulseParamInfo& info = ParamInfo(param);
+            const ParamStat& stat = level.stats[param];
+            if (stat.dMean)
+                std::printf(", %s %.*f", info.pszLabel, info.nDecimals, *stat.dMean);
+            else
+                std::printf(", %s --", info.pszLabel);
+        }
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int RunAnalyse(const std::string& strCsv, double dFixedRate) {
@@ -46,6 +65,7 @@ int RunAnalyse(const std::string& strCsv, double dFixedRate) {
     RhythmAccumulator rhythm;
     std::vector<std::pair<double, double>> points;
     long nBeats = 0;
+    std::vector<PulseBeat> levelled;  // the beats of a guided take, which has levels
     bool bOpened = false;
     const RecordingAnalysis result =
         AnalyseRecording(strCsv, analyzer, [&](const RecordRow&, const PulseEvents& events) {
@@ -60,6 +80,8 @@ int RunAnalyse(const std::string& strCsv, double dFixedRate) {
             writer.Add(*events.beat, analyzer.Clock());
             ++nBeats;
             rhythm.Add(*events.beat);
+            if (!events.beat->strLevel.empty())
+                levelled.push_back(*events.beat);
             if (events.beat->IsAccepted())
                 points.emplace_back(events.beat->dPressure, *events.beat->params[PARAM_H1]);
         });
@@ -76,5 +98,6 @@ int RunAnalyse(const std::string& strCsv, double dFixedRate) {
     }
     PrintSummary(strCsv, nBeats, rhythm.Result(), BinPressure(points), analyzer.Clock(),
                  strBeats);
+    PrintLevelParams(levelled);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "LevelParams.h"
 #include "PulseAnalyzer.h"
 #include "ReportInput.h"
 
@@ -24,6 +25,7 @@ struct ReportFigures {
     long nBeats = 0;
     long nAccepted = 0;
     std::array<long, ALL_FLAGS.size()> flagged{};  // beats with each flag, as ALL_FLAGS
+    std::vector<LevelParams> levels;  // a guided take's, level by level; empty for any other
     bool HasAverages() const { return nAccepted >= REPORT_LEAST_BEATS; }
 };
 

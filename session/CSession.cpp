@@ -5,6 +5,7 @@
 
 #include "KorvellVersion.h"
 #include "StartTime.h"
+#include "TakeIdentity.h"
 #include "TakeRecording.h"
 
 namespace {
@@ -37,6 +38,7 @@ void CSession::Start(const QString& strPort) {
     m_collector.Clear();
     m_strStart = StartTimeText(QDateTime::currentDateTime());
     m_strPort = strPort;
+    m_reportIdentity.reset();
     m_bOnRecording = false;
     ++m_nRun;
     m_bAnalysing = true;
@@ -76,6 +78,9 @@ void CSession::BeginTake() {
     take.strPatientCode = m_context->patient.strCode;
     take.place = m_context->place;
     m_recorder.SetHeaderLines(TakeHeaderLines(take));
+    m_recorder.SetEdfIdentity(EdfIdentityOf(m_context->patient, m_context->examination));
+    m_reportIdentity =
+        ReportIdentityOf(m_context->patient, m_context->examination, m_context->place);
     m_recorder.SetFolder(m_pTakes->Folder());
     m_recorder.SetEnabled(true);
 }
@@ -94,6 +99,7 @@ void CSession::SetTakeContext(const std::optional<TakeContext>& context) {
     if (!context && !m_recorder.IsRecording()) {
         // Back to recording as the user had it.
         m_recorder.SetHeaderLines(QString());
+        m_recorder.SetEdfIdentity(EdfIdentity());
         m_recorder.SetFolder(m_strUserFolder);
         m_recorder.SetEnabled(m_bUserRecording);
     }
@@ -111,6 +117,7 @@ void CSession::OnExported(const QString& strCsv, const QString& strEdf,
         m_strTakeUuid.clear();
     if (!m_context && m_exporting.empty()) {
         m_recorder.SetHeaderLines(QString());
+        m_recorder.SetEdfIdentity(EdfIdentity());
         m_recorder.SetFolder(m_strUserFolder);
         m_recorder.SetEnabled(m_bUserRecording);
     }
@@ -199,5 +206,6 @@ ReportInput CSession::ReportData() const {
     // The recording the analysis ran on, named in the footer and beside which the report goes.
     if (m_bOnRecording)
         input.strSource = m_recorder.CsvPath();
+    input.identity = m_reportIdentity;
     return input;
 }

@@ -112,6 +112,8 @@ private:
     void BeginTake();
     std::optional<TakeContext> m_context;
     QString m_strTakeUuid;
+    // Whose take the observation is, for its report; empty for an observation that is none.
+    std::optional<ReportIdentity> m_reportIdentity;
     // Takes recorded whose files are still being finished: CSV -> uuid.
     std::map<QString, QString> m_exporting;
     // Recording as the user set it, while takes record whatever it says.
