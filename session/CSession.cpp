@@ -39,6 +39,7 @@ void CSession::Start(const QString& strPort) {
     m_strStart = StartTimeText(QDateTime::currentDateTime());
     m_strPort = strPort;
     m_reportIdentity.reset();
+    m_levelled.clear();
     m_bOnRecording = false;
     ++m_nRun;
     m_bAnalysing = true;
@@ -153,6 +154,8 @@ PulseEvents CSession::Measure(double dTime, std::uint16_t wPressure, std::uint16
     const PulseEvents events = m_pAnalyzer->Push(dTime, wPressure, wSample);
     if (events.beat) {
         m_recorder.AddBeat(*events.beat, m_pAnalyzer->Clock());
+        if (!events.beat->strLevel.empty())
+            m_levelled.push_back(*events.beat);
         if (m_bGuided && events.beat->IsAccepted()) {
             if (const auto level = GuidedTake::LevelFromWord(events.beat->strLevel.c_str())) {
                 m_guided.AcceptedBeat(*level);

@@ -94,6 +94,18 @@
         <source>保存报告…</source>
         <translation>Save report…</translation>
     </message>
+    <message>
+        <source>浮</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>沉</source>
+        <translation>Deep</translation>
+    </message>
 </context>
 <context>
     <name>CAverageBeatPlot</name>
@@ -183,6 +195,26 @@
     <message>
         <source>报告未能保存：%1</source>
         <translation>The report was not saved: %1</translation>
+    </message>
+    <message>
+        <source>保存检查报告</source>
+        <translation>Save the examination report</translation>
+    </message>
+    <message>
+        <source>检查报告未能保存：%1</source>
+        <translation>The examination report was not saved: %1</translation>
+    </message>
+    <message>
+        <source>导出检查到文件夹</source>
+        <translation>Export the examination to a folder</translation>
+    </message>
+    <message>
+        <source>检查未能导出：%1</source>
+        <translation>The examination was not exported: %1</translation>
+    </message>
+    <message>
+        <source>数据库无法打开：%1</source>
+        <translation>The database cannot be opened: %1</translation>
     </message>
 </context>
 <context>
@@ -564,6 +596,142 @@
         <source>伪迹</source>
         <translation>artefact</translation>
     </message>
+    <message>
+        <source>左手</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右手</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>寸</source>
+        <translation>Cun</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Guan</translation>
+    </message>
+    <message>
+        <source>尺</source>
+        <translation>Chi</translation>
+    </message>
+    <message>
+        <source>其他部位</source>
+        <translation>Other position</translation>
+    </message>
+    <message>
+        <source>浮</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>沉</source>
+        <translation>Deep</translation>
+    </message>
+    <message>
+        <source>压力扫描</source>
+        <translation>Pressure sweep</translation>
+    </message>
+    <message>
+        <source>浮中沉引导</source>
+        <translation>Guided light, medium, deep</translation>
+    </message>
+    <message>
+        <source>男</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>女</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <source>%1 岁</source>
+        <translation>%1 years</translation>
+    </message>
+    <message>
+        <source>患者</source>
+        <translation>Patient</translation>
+    </message>
+    <message>
+        <source>检查与取脉</source>
+        <translation>Examination and take</translation>
+    </message>
+    <message>
+        <source>全部（%1 次）</source>
+        <translation>All (%1)</translation>
+    </message>
+    <message>
+        <source>%1（%2 次）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>各层为该层有效脉搏的均值；高度从起点与下一起点的连线量起。</source>
+        <translation>Each level: the mean of its accepted beats; heights are measured from the line joining an onset to the next.</translation>
+    </message>
+    <message>
+        <source>Korvell 检查报告</source>
+        <translation>Korvell examination report</translation>
+    </message>
+    <message>
+        <source>检查时间</source>
+        <translation>Examined</translation>
+    </message>
+    <message>
+        <source>检查者</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>采集次数</source>
+        <translation>Takes</translation>
+    </message>
+    <message>
+        <source>各部位与深度的脉图参数（有效脉搏的均值）</source>
+        <translation>Pulse-graph parameters by position and depth (means of accepted beats)</translation>
+    </message>
+    <message>
+        <source>部位</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>深度</source>
+        <translation>Depth</translation>
+    </message>
+    <message>
+        <source>有效脉搏</source>
+        <translation>Accepted</translation>
+    </message>
+    <message>
+        <source>脉率 /min</source>
+        <translation>Rate /min</translation>
+    </message>
+    <message>
+        <source>最佳压力</source>
+        <translation>Best pressure</translation>
+    </message>
+    <message>
+        <source>本次检查尚无采集。</source>
+        <translation>This examination has no takes yet.</translation>
+    </message>
+    <message>
+        <source>六部平均脉搏波</source>
+        <translation>Averaged beats of the six positions</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>检查条件：%1</source>
+        <translation>Conditions: %1</translation>
+    </message>
+    <message>
+        <source>患者备注：%1</source>
+        <translation>Patient notes: %1</translation>
+    </message>
 </context>
 <context>
     <name>Recorder</name>
@@ -692,6 +860,17 @@
     <message>
         <source>%1：没有可用的显示器，无法打开窗口。请设置 DISPLAY（例如 DISPLAY=:0），或在 Xvfb 下运行：xvfb-run %1</source>
         <translation>%1: no display is available, so the window cannot open. Set DISPLAY (for example DISPLAY=:0), or run it under Xvfb: xvfb-run %1</translation>
+    </message>
+</context>
+<context>
+    <name>CExaminationWnd</name>
+    <message>
+        <source>导出检查…</source>
+        <translation>Export examination…</translation>
+    </message>
+    <message>
+        <source>匿名导出</source>
+        <translation>Anonymised</translation>
     </message>
 </context>
 </TS>
