@@ -44,7 +44,8 @@ void CKorvellDlg::AddRecordItem(QMenu& menu) {
 }
 
 void CKorvellDlg::BeginRecording() {
-    if (!m_recorder.IsEnabled() || m_recorder.IsRecording())
+    // A take of an open examination records whatever the recording setting says.
+    if ((!m_recorder.IsEnabled() && !m_session.Context()) || m_recorder.IsRecording())
         return;
     // The device the link opened: a port chosen by its path is not COM1's device.
     m_session.BeginRecording(PortText());

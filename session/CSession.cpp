@@ -1,14 +1,25 @@
 #include "CSession.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include "KorvellVersion.h"
 #include "StartTime.h"
+#include "BeatsCsv.h"
 #include "TakeIdentity.h"
 #include "TakeRecording.h"
 
 namespace {
+
+constexpr QFileDevice::Permissions OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A take's files hold health data: only their owner reads them, whatever the umask.
+void MakePrivate(const QString& strPath) {
+    if (!strPath.isEmpty())
+        QFile::setPermissions(strPath, OWNER_ONLY);
+}
 
 // About 80 MB of samples for a report: nine hours at 250 a second, an hour at the line rate.
 constexpr std::size_t REPORT_SAMPLES_MOST = std::size_t{8} << 20;
@@ -62,6 +73,9 @@ void CSession::BeginRecording(const QString& strPort) {
     m_recorder.Begin(strPort);
     m_bOnRecording = m_recorder.IsRecording();
     if (m_context && m_bOnRecording) {
+        MakePrivate(m_recorder.CsvPath());
+        MakePrivate(QFile::decodeName(
+            BeatsPathFor(QFile::encodeName(m_recorder.CsvPath()).toStdString()).c_str()));
         m_exporting[m_recorder.CsvPath()] = m_strTakeUuid;
         QString strError;
         // Without its mark a take killed now would be found by no later start: said, and the
@@ -82,7 +96,11 @@ void CSession::BeginTake() {
     m_recorder.SetEdfIdentity(EdfIdentityOf(m_context->patient, m_context->examination));
     m_reportIdentity =
         ReportIdentityOf(m_context->patient, m_context->examination, m_context->place);
-    m_recorder.SetFolder(m_pTakes->Folder());
+    // Made here before the recorder makes it with the usual mode.
+    const QString& strFolder = m_pTakes->Folder();
+    QDir().mkpath(strFolder);
+    QFile::setPermissions(strFolder, OWNER_ONLY | QFileDevice::ExeOwner);
+    m_recorder.SetFolder(strFolder);
     m_recorder.SetEnabled(true);
 }
 
@@ -113,6 +131,7 @@ void CSession::OnExported(const QString& strCsv, const QString& strEdf,
         return;
     const QString strUuid = it->second;
     m_exporting.erase(it);
+    for (const QString& strPath : {strCsv, strEdf, strBeats}) MakePrivate(strPath);
     m_pTakes->End(strUuid);
     if (strUuid == m_strTakeUuid)
         m_strTakeUuid.clear();

@@ -225,9 +225,10 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
         if (ev.strText.startsWith(QStringLiteral("beat")))
             annotations.push_back(ev);
     ASSERT_EQ(annotations.size(), 4u);
+    const qsizetype nFlags = QString::fromLatin1(BEATS_COLUMN_LINE).split(u',').indexOf("flags");
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(rows[i][1].toDouble(), beats[i].dOnset);
-        EXPECT_EQ(rows[i].back().isEmpty(), beats[i].nFlags == 0);
+        EXPECT_EQ(rows[i].value(nFlags).isEmpty(), beats[i].nFlags == 0);
         EXPECT_EQ(annotations[i].strText,
                   beats[i].nFlags == 0 ? QStringLiteral("beat") : QStringLiteral("beat?"));
         EXPECT_NEAR(annotations[i].dPos, beats[i].dOnset, 1 / dRate);
