@@ -69,7 +69,8 @@ int main(int argc, char* argv[]) {
     }
     // A conversion needs no display, so it runs before the toolkit starts.
     if (!cmd.options.strExportEdf.isEmpty())
-        return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString());
+        return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString(),
+                            cmd.options.dSampleRate);
     if (!cmd.options.strAnalyse.isEmpty())
         return RunAnalyse(QFile::encodeName(cmd.options.strAnalyse).toStdString(),
                           cmd.options.dSampleRate);

@@ -150,8 +150,8 @@ struct Survey {
     long nFirstAccepted = -1;
 };
 
-bool SurveyCsv(CsvRecordStream& csv, Survey& survey, Failure& failure) {
-    EdfTimeAxisBuilder builder;
+bool SurveyCsv(CsvRecordStream& csv, double dFixedRate, Survey& survey, Failure& failure) {
+    EdfTimeAxisBuilder builder(dFixedRate);
     RecordRow row{};
     RecordEvent ev;
     for (;;) {
@@ -347,8 +347,8 @@ private:
 
 // The rate as measured, in the header's recording field when it fits there whole, else as an
 // annotation at the start: a number cut short would read as another number.
-std::string RateText(double dRate) {
-    return "rate " + FormatDecimal(dRate, 3) + " Hz measured";
+std::string RateText(double dRate, bool bFixed) {
+    return "rate " + FormatDecimal(dRate, 3) + (bFixed ? " Hz fixed" : " Hz measured");
 }
 
 // Biosig, and the viewers built on it, take a text for one they met before when it begins
@@ -382,12 +382,12 @@ long AnnotateBeats(EdfWriter& writer, const EdfTimeAxis& axis, const std::string
 }
 
 bool Convert(const std::string& strCsv, const std::string& strEdf, const EdfIdentity* pIdentity,
-             EdfExportResult& result, Failure& failure) {
+             double dFixedRate, EdfExportResult& result, Failure& failure) {
     CsvRecordStream csv;
     Survey survey;
     if (!csv.Open(strCsv))
         return failure.Set(csv.Error());
-    if (!SurveyCsv(csv, survey, failure))
+    if (!SurveyCsv(csv, dFixedRate, survey, failure))
         return false;
     if (!csv.Warning().empty())
         result.warnings.push_back(csv.Warning());
@@ -403,7 +403,7 @@ bool Convert(const std::string& strCsv, const std::string& strEdf, const EdfIden
 
     const EdfIdentity identity =
         pIdentity != nullptr ? *pIdentity : EdfIdentityOfTake(survey.header.strExtraLines);
-    const std::string rate = RateText(axis.dRate);
+    const std::string rate = RateText(axis.dRate, dFixedRate > 0);
     bool bRateFits = RECORDING_FIELD_TAKEN + rate.size() <= RECORDING_FIELD_CHARS;
     if (!identity.IsEmpty()) {
         const EdfHeaderFields fields = EdfFieldsOf(identity);
@@ -445,13 +445,13 @@ std::string EdfPathFor(const std::string& strCsvPath) {
 }
 
 EdfExportResult ExportCsvToEdf(const std::string& strCsv, const std::string& strEdf,
-                               const EdfIdentity* pIdentity) {
+                               const EdfIdentity* pIdentity, double dFixedRate) {
     // EDFlib keeps its open files in one table of its own: one conversion at a time.
     static std::mutex s_edflib;
     const std::lock_guard<std::mutex> lock(s_edflib);
     EdfExportResult result;
     Failure failure;
-    if (!Convert(strCsv, strEdf, pIdentity, result, failure)) {
+    if (!Convert(strCsv, strEdf, pIdentity, dFixedRate, result, failure)) {
         result.strError = failure.strError;
         result.strReason = failure.strReason;
     }

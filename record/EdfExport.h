@@ -28,8 +28,10 @@ struct EdfExportResult {
 // folder synced. Safe to call from any thread; conversions take turns. A take's header names
 // its patient and examination: from pIdentity when given, else the code and examination of
 // the recording's own take lines; a recording that is no take keeps EDF+'s "X" in each.
+// dFixedRate > 0: the sensor's rate as --sample-rate fixed it, used instead of the one the
+// arrival times give.
 EdfExportResult ExportCsvToEdf(const std::string& strCsv, const std::string& strEdf,
-                               const EdfIdentity* pIdentity = nullptr);
+                               const EdfIdentity* pIdentity = nullptr, double dFixedRate = 0);
 
 // FILE.csv -> FILE.edf; any other name gets ".edf" added.
 std::string EdfPathFor(const std::string& strCsvPath);

@@ -272,8 +272,10 @@ Recorder::ExportResult Recorder::RunExport(ExportJob& job) {
         result.strBeats = QFile::decodeName(BeatsPathFor(job.strCsv).c_str());
     const std::string strEdf = EdfPathFor(job.strCsv);
     const QString edf = QFile::decodeName(strEdf.c_str());
-    const EdfExportResult edfResult = ExportCsvToEdf(
-        job.strCsv, strEdf, job.identity.IsEmpty() ? nullptr : &job.identity);
+    // An analysis on a rate --sample-rate fixed gives the EDF+ that rate.
+    const EdfExportResult edfResult =
+        ExportCsvToEdf(job.strCsv, strEdf, job.identity.IsEmpty() ? nullptr : &job.identity,
+                       job.clock.IsFixed() ? job.clock.Rate() : 0.0);
     for (const std::string& warning : edfResult.warnings)
         result.traces << QStringLiteral("EDF+ of %1: %2").arg(csv, QString::fromStdString(warning));
     if (edfResult.bOk) {

@@ -1,6 +1,7 @@
 // A take's EDF+ header: the patient and recording fields as printable US-ASCII within what
 // each field holds, the name by its Latin form where it has no other, and the rate's own
-// statement kept whole in the field or moved to an annotation.
+// statement kept whole in the field or moved to an annotation; a rate the user fixed is the
+// file's rate.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -128,6 +129,43 @@ TEST(EdfIdentity, ATakesEdfNamesItsPatientAndVisit) {
         if (!bInField) {
             EXPECT_FALSE(recording.contains("rate")) << recording.toStdString();
         }
+    }
+}
+
+TEST(EdfExportFixedRate, TheRateTheUserGaveIsTheFilesRate) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("fixed.csv"));
+    {
+        // Arrivals a little faster than the sensor's 250 a second, as a drifting host clock.
+        CsvRecordWriter writer;
+        ASSERT_TRUE(writer.Open(csv.toStdString(), {"Korvell 1.0.0.1", "COM1 /dev/ttyS0",
+                                                   "2027-01-02T10:00:00+08:00"}));
+        for (int i = 0; i < 5000; ++i)
+            writer.WriteRow(i / 251.0, 1000, static_cast<std::uint16_t>(2000 + i % 50));
+        ASSERT_TRUE(writer.Close());
+    }
+    const struct {
+        const char* name;
+        double dFixed;
+        double dFileRate;
+        const char* rateText;
+    } rows[] = {
+        {"measured", 0, 251, " Hz measured"},
+        {"fixed by --sample-rate", 250, 250, "rate 250 Hz fixed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString edf = dir.filePath(QStringLiteral("%1.edf").arg(row.dFixed));
+        const EdfExportResult result =
+            ExportCsvToEdf(csv.toStdString(), edf.toStdString(), nullptr, row.dFixed);
+        ASSERT_TRUE(result.bOk) << result.strError;
+        EXPECT_NEAR(result.dEdfRate, row.dFileRate, 0.01);
+        const BiosigRecording read = ReadWithBiosig(edf);
+        ASSERT_TRUE(read.bOk) << read.strError.toStdString();
+        EXPECT_NEAR(read.dRate, row.dFileRate, 0.01);
+        QByteArray patient, recording;
+        ASSERT_NO_FATAL_FAILURE(ReadFields(edf, patient, recording));
+        EXPECT_TRUE(recording.contains(row.rateText)) << recording.toStdString();
     }
 }
 
