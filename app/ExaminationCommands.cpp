@@ -78,7 +78,7 @@ int RunExportExamination(const CommandLine& options, const char* pszProgram) {
         return Fail(strError);
     // Whatever is made in the folder, on the way too, only its owner reads.
     const mode_t previous = ::umask(077);
-    const ExportResult result =
+    const ExaminationExport result =
         ExportExamination(visit, options.strReportOut, options.bAnonymise,
                           QStringLiteral("Korvell " KORVELL_VERSION));
     ::umask(previous);

@@ -203,7 +203,7 @@ void CKorvellDlg::OnExportExamination(const QString& strUuid, bool bAnonymise) {
             StoredExamination visit;
             if (!LoadExamination(store, strUuid, visit, result.strError))
                 return result;
-            const ExportResult exported = ExportExamination(
+            const ExaminationExport exported = ExportExamination(
                 visit, strFolder, bAnonymise, QStringLiteral("Korvell " KORVELL_VERSION));
             result.bOk = exported.bOk;
             result.strError = exported.strError;

@@ -193,9 +193,9 @@ bool ExaminationReportOf(const StoredExamination& visit, const QString& strProgr
     return true;
 }
 
-ExportResult ExportExamination(const StoredExamination& visit, const QString& strFolder,
+ExaminationExport ExportExamination(const StoredExamination& visit, const QString& strFolder,
                                bool bAnonymise, const QString& strProgram) {
-    ExportResult result;
+    ExaminationExport result;
     QDir folder(strFolder);
     if (!folder.exists() && !QDir().mkpath(strFolder)) {
         result.strError = QStringLiteral("cannot create the folder %1").arg(strFolder);

@@ -28,7 +28,7 @@ bool LoadExamination(Store& store, const QString& strUuid, StoredExamination& vi
 bool ExaminationReportOf(const StoredExamination& visit, const QString& strProgram,
                          ExaminationReportInput& input, QString& strError);
 
-struct ExportResult {
+struct ExaminationExport {
     bool bOk = false;
     QString strError;     // one line
     QStringList written;  // every file, takes.csv last
@@ -37,5 +37,5 @@ struct ExportResult {
 // Writes the visit into strFolder (made 0700 when missing; every file 0600), each take's files
 // named by its order and place ("take-01-left-cun-medium.csv"), never by the patient. With
 // bAnonymise the name and birth date are written as not known.
-ExportResult ExportExamination(const StoredExamination& visit, const QString& strFolder,
+ExaminationExport ExportExamination(const StoredExamination& visit, const QString& strFolder,
                                bool bAnonymise, const QString& strProgram);
