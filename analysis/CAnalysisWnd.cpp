@@ -78,12 +78,21 @@ CAnalysisWnd::CAnalysisWnd(QWidget* pParent) : QWidget(pParent, Qt::Window) {
         m_table->SetText(i, 0, QString::fromUtf8(info.pszLabel) + UnitSuffix(info.unit));
     }
 
+    m_levelTable = new CParamTable({tr("参数"), tr("浮"), tr("中"), tr("沉")}, PARAM_COUNT, this);
+    m_levelTable->setObjectName(QStringLiteral("levelParameters"));
+    for (int i = 0; i < PARAM_COUNT; ++i) {
+        const PulseParamInfo& info = ParamInfo(static_cast<PulseParam>(i));
+        m_levelTable->SetText(i, 0, QString::fromUtf8(info.pszLabel) + UnitSuffix(info.unit));
+    }
+    m_levelTable->hide();
+
     m_plotBeat = new CAverageBeatPlot(this);
     m_plotPressure = new CPressurePlot(this);
     m_plotTrend = new CRateTrendPlot(this);
     auto* pGrid = new QGridLayout;
     pGrid->addWidget(m_plotBeat, 0, 0);
     pGrid->addWidget(m_table, 0, 1);
+    pGrid->addWidget(m_levelTable, 0, 2);
     pGrid->addWidget(m_plotPressure, 1, 0);
     pGrid->addWidget(m_plotTrend, 1, 1);
     // The average beat is what the eye goes to first; the table needs no more than its rows.
@@ -97,6 +106,23 @@ CAnalysisWnd::CAnalysisWnd(QWidget* pParent) : QWidget(pParent, Qt::Window) {
     pMain->addLayout(pGrid, 1);
 
     SetSnapshot(AnalysisSnapshot{});
+}
+
+void CAnalysisWnd::SetLevels(const std::vector<LevelParams>& levels) {
+    m_levelTable->setVisible(!levels.empty());
+    for (int nColumn = 1; nColumn <= 3; ++nColumn) {
+        const LevelParams* pLevel = nullptr;
+        for (const LevelParams& level : levels)
+            if (level.strLevel == PRESS_LEVELS[nColumn - 1])
+                pLevel = &level;
+        for (int i = 0; i < PARAM_COUNT; ++i) {
+            const int nDecimals = ParamInfo(static_cast<PulseParam>(i)).nDecimals;
+            m_levelTable->SetText(i, nColumn,
+                                  pLevel && pLevel->stats[i].dMean
+                                      ? QString::number(*pLevel->stats[i].dMean, 'f', nDecimals)
+                                      : QStringLiteral("--"));
+        }
+    }
 }
 
 void CAnalysisWnd::SetReportEnabled(bool bEnabled) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "AnalysisSnapshot.h"
+#include "LevelParams.h"
 #include "Tick.h"
 
 class QLabel;
@@ -35,6 +36,9 @@ public:
     void Refresh();
     // The report button is usable only while there is an observation to report.
     void SetReportEnabled(bool bEnabled);
+    // A guided take's parameters level by level, over the whole take; the table shows only
+    // while there are levels.
+    void SetLevels(const std::vector<LevelParams>& levels);
 
 signals:
     void VisibilityChanged(bool bVisible);
@@ -64,6 +68,7 @@ private:
     QLabel* m_lblClock = nullptr;
     QPushButton* m_btnReport = nullptr;
     CParamTable* m_table = nullptr;
+    CParamTable* m_levelTable = nullptr;
     CAverageBeatPlot* m_plotBeat = nullptr;
     CPressurePlot* m_plotPressure = nullptr;
     CRateTrendPlot* m_plotTrend = nullptr;

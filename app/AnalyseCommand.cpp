@@ -7,6 +7,7 @@
 #include "BeatsCsv.h"
 #include "BeatsCsvWriter.h"
 #include "KorvellVersion.h"
+#include "LevelParams.h"
 #include "PulseSummary.h"
 #include "RecordingAnalysis.h"
 
@@ -92,6 +93,24 @@ void PrintSummary(const std::string& strCsv, const SummaryInput& input, const Sa
     for (PulseParam param : SUMMARY_PARAMS) PrintParam(param, stats[param]);
 }
 
+// A guided take's parameters at each level it was pressed at, one line a level: what the
+// pooled figures of a press through every depth cannot say.
+void PrintLevelParams(const std::vector<PulseBeat>& levelled) {
+    for (const LevelParams& level : ParamsByLevel(levelled)) {
+        std::printf("level %s: %ld accepted", level.strLevel.c_str(), level.nAccepted);
+        for (const PulseParam param : {PARAM_H1, PARAM_H3_H1, PARAM_H4_H1, PARAM_H5_H1, PARAM_W_T,
+                                       PARAM_T1}) {
+            const PulseParamInfo& info = ParamInfo(param);
+            const ParamStat& stat = level.stats[param];
+            if (stat.dMean)
+                std::printf(", %s %.*f", info.pszLabel, info.nDecimals, *stat.dMean);
+            else
+                std::printf(", %s --", info.pszLabel);
+        }
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int RunAnalyse(const std::string& strCsv, double dFixedRate) {
@@ -99,6 +118,7 @@ int RunAnalyse(const std::string& strCsv, double dFixedRate) {
     const std::string strBeats = BeatsPathFor(strCsv);
     BeatsCsvWriter writer;
     SummaryInput summary;
+    std::vector<PulseBeat> levelled;  // the beats of a guided take, which has levels
     bool bOpened = false;
     const RecordingAnalysis result =
         AnalyseRecording(strCsv, analyzer, [&](const RecordRow&, const PulseEvents& events) {
@@ -113,11 +133,15 @@ int RunAnalyse(const std::string& strCsv, double dFixedRate) {
                 return;
             writer.Add(*events.beat, analyzer.Clock());
             summary.Add(*events.beat);
+            if (!events.beat->strLevel.empty())
+                levelled.push_back(*events.beat);
         });
     // The last beat waits for a successor that never comes.
     if (const PulseEvents last = analyzer.Finish(); last.beat && bOpened) {
         writer.Add(*last.beat, analyzer.Clock());
         summary.Add(*last.beat);
+        if (!last.beat->strLevel.empty())
+            levelled.push_back(*last.beat);
     }
     if (!result.strWarning.empty())
         std::fprintf(stderr, "korvell: %s: warning: %s\n", strCsv.c_str(),
@@ -131,5 +155,6 @@ int RunAnalyse(const std::string& strCsv, double dFixedRate) {
         return 1;
     }
     PrintSummary(strCsv, summary, analyzer.Clock(), strBeats);
+    PrintLevelParams(levelled);
     return 0;
 }

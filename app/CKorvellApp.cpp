@@ -17,6 +17,7 @@ ExaminationStart StartOf(const CommandLine& options) {
                                     ? ReadPatientName(stdin).value_or(QString())
                                     : options.strPatientName;
     start.patient.strSex = options.strSex;
+    start.patient.strLatinName = options.strPatientLatin;
     if (!options.strBirth.isEmpty())
         start.patient.birth = ParseIsoDate(options.strBirth);
     if (const auto hand = HandFromWord(options.strHand))

@@ -32,7 +32,10 @@ const QStringList VALUE_OPTIONS = {QStringLiteral("--port"), QStringLiteral("--l
                                    QStringLiteral("--patient-name"), QStringLiteral("--sex"),
                                    QStringLiteral("--birth"), QStringLiteral("--hand"),
                                    QStringLiteral("--position"), QStringLiteral("--depth"),
-                                   QStringLiteral("--review"), QStringLiteral("--compare")};
+                                   QStringLiteral("--review"), QStringLiteral("--compare"),
+                                   QStringLiteral("--patient-latin"),
+                                   QStringLiteral("--examination-report"),
+                                   QStringLiteral("--export-examination")};
 
 // The rates a sensor's line can carry: the line gives at most 2,844 data replies a second.
 constexpr double SAMPLE_RATE_MIN = 1.0;
@@ -65,7 +68,7 @@ QString OneOf(const QCommandLineParser& parser, const QCommandLineOption& option
 
 // The store's options, in the order ReadStoreOptions is given them.
 enum StoreOption { DATABASE, TAKES, FORMAT, IMPORT, PATIENT, PATIENT_NAME, SEX, BIRTH, HAND,
-                   POSITION, DEPTH };
+                   POSITION, DEPTH, PATIENT_LATIN };
 
 // --database, --takes and --import with what goes with them; an empty string or the error.
 QString ReadStoreOptions(const QCommandLineParser& parser, const QList<QCommandLineOption>& o,
@@ -86,6 +89,7 @@ QString ReadStoreOptions(const QCommandLineParser& parser, const QList<QCommandL
         return QStringLiteral("--patient needs the patient's code");
     options.bPatientName = parser.isSet(o[PATIENT_NAME]);
     options.strPatientName = parser.value(o[PATIENT_NAME]);
+    options.strPatientLatin = parser.value(o[PATIENT_LATIN]);
     options.strBirth = parser.value(o[BIRTH]);
     QString strError =
         OneOf(parser, o[FORMAT], {QStringLiteral("csv"), QStringLiteral("json")}, options.strFormat);
@@ -116,7 +120,7 @@ QString ReadStoreOptions(const QCommandLineParser& parser, const QList<QCommandL
         return QStringLiteral("--format goes with --takes");
     const bool bImport = parser.isSet(o[IMPORT]);
     // Without --import or --takes, --patient begins an examination in the window.
-    for (const StoreOption n : {PATIENT_NAME, SEX, BIRTH, HAND, POSITION, DEPTH})
+    for (const StoreOption n : {PATIENT_NAME, PATIENT_LATIN, SEX, BIRTH, HAND, POSITION, DEPTH})
         if (parser.isSet(o[n]) && (options.bTakes || !parser.isSet(o[PATIENT])))
             return QStringLiteral("--%1 goes with --patient or --import")
                 .arg(o[n].names().constFirst());
@@ -222,10 +226,31 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
         QStringLiteral("report"),
         QStringLiteral("Write the PDF pulse report of a CSV recording and exit."),
         QStringLiteral("FILE.csv"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("With --report: the PDF to write (default: "
-                                                   "FILE.pdf next to the recording)."),
-                                    QStringLiteral("OUT.pdf"));
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("With --report or --examination-report: the PDF to write (default: "
+                       "FILE.pdf next to the recording, ID.pdf here); with "
+                       "--export-examination: the folder to write."),
+        QStringLiteral("OUT"));
+    const QCommandLineOption examinationReport(
+        QStringLiteral("examination-report"),
+        QStringLiteral("Write the one-page PDF report of a stored examination (its uuid): every "
+                       "position and depth taken, analysed from the database, and exit."),
+        QStringLiteral("ID"));
+    const QCommandLineOption exportExamination(
+        QStringLiteral("export-examination"),
+        QStringLiteral("Write each take of a stored examination (its uuid) as CSV, EDF+, beats "
+                       "file and report, with a takes.csv summary, into the folder -o DIR, "
+                       "and exit."),
+        QStringLiteral("ID"));
+    const QCommandLineOption anonymise(
+        QStringLiteral("anonymise"),
+        QStringLiteral("With --export-examination: the patient's name and birth date written "
+                       "as not known (X); the code is kept."));
+    const QCommandLineOption patientLatin(
+        QStringLiteral("patient-latin"),
+        QStringLiteral("A new patient's name in Latin letters (pinyin), for the EDF+ header."),
+        QStringLiteral("NAME"));
     const QCommandLineOption database(
         QStringLiteral("database"),
         QStringLiteral("The store of patients and takes: sqlite:PATH, or "
@@ -283,7 +308,8 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
         QStringLiteral("B.csv"));
     parser.addOptions({help, version, port, lang, record, exportEdf, analysis, analyse, sampleRate,
                        report, output, database, takes, format, import, patient, patientName, sex,
-                       birth, hand, position, depth, review, compare});
+                       birth, hand, position, depth, patientLatin, examinationReport,
+                       exportExamination, anonymise, review, compare});
 
     if (!parser.parse(JoinOptionalValues(args, OPTIONAL_VALUE_OPTIONS)))
         return Wrong(parser, parser.errorText());
@@ -334,9 +360,23 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
     result.options.strReport = parser.value(report);
     if (parser.isSet(report) && result.options.strReport.isEmpty())
         return Wrong(parser, QStringLiteral("--report needs a recording: --report FILE.csv"));
+    result.options.strExaminationReport = parser.value(examinationReport);
+    if (parser.isSet(examinationReport) && result.options.strExaminationReport.isEmpty())
+        return Wrong(parser, QStringLiteral("--examination-report needs the examination's id"));
+    result.options.strExportExamination = parser.value(exportExamination);
+    if (parser.isSet(exportExamination) && result.options.strExportExamination.isEmpty())
+        return Wrong(parser, QStringLiteral("--export-examination needs the examination's id"));
+    result.options.bAnonymise = parser.isSet(anonymise);
+    if (result.options.bAnonymise && !parser.isSet(exportExamination))
+        return Wrong(parser, QStringLiteral("--anonymise goes with --export-examination"));
     result.options.strReportOut = parser.value(output);
-    if (parser.isSet(output) && (!parser.isSet(report) || result.options.strReportOut.isEmpty()))
-        return Wrong(parser, QStringLiteral("-o OUT.pdf goes with --report FILE.csv"));
+    const bool bOutputCommand = parser.isSet(report) || parser.isSet(examinationReport) ||
+                                parser.isSet(exportExamination);
+    if (parser.isSet(output) && (!bOutputCommand || result.options.strReportOut.isEmpty()))
+        return Wrong(parser, QStringLiteral("-o OUT goes with --report FILE.csv, "
+                                            "--examination-report ID or --export-examination ID"));
+    if (parser.isSet(exportExamination) && !parser.isSet(output))
+        return Wrong(parser, QStringLiteral("--export-examination needs the folder: -o DIR"));
     result.options.strReview = parser.value(review);
     if (parser.isSet(review) && result.options.strReview.isEmpty())
         return Wrong(parser, QStringLiteral("--review needs a recording: --review FILE.csv"));
@@ -345,13 +385,16 @@ CommandLineResult ParseCommandLine(const QStringList& args) {
         return Wrong(parser, QStringLiteral("--compare B.csv goes with --review A.csv"));
     const int nCommands = int(parser.isSet(exportEdf)) + int(parser.isSet(analyse)) +
                           int(parser.isSet(report)) + int(parser.isSet(takes)) +
-                          int(parser.isSet(import));
+                          int(parser.isSet(import)) + int(parser.isSet(examinationReport)) +
+                          int(parser.isSet(exportExamination));
     if (nCommands > 1)
-        return Wrong(parser, QStringLiteral("--export-edf, --analyse, --report, --takes and "
-                                            "--import each run on their own: give one of them"));
+        return Wrong(parser, QStringLiteral("--export-edf, --analyse, --report, --takes, "
+                                            "--import, --examination-report and "
+                                            "--export-examination each run on their own: give "
+                                            "one of them"));
     const QString strStoreError = ReadStoreOptions(
         parser, {database, takes, format, import, patient, patientName, sex, birth, hand,
-                 position, depth},
+                 position, depth, patientLatin},
         result.options);
     if (!strStoreError.isEmpty())
         return Wrong(parser, strStoreError);

@@ -16,7 +16,11 @@ struct CommandLine {
     QString strAnalyse;       // --analyse FILE.csv: analyse a recording and end
     double dSampleRate = 0;   // --sample-rate HZ: the sensor's rate, fixed; 0: measured
     QString strReport;        // --report FILE.csv: the PDF report of a recording, and end
-    QString strReportOut;     // -o OUT.pdf with --report; empty: FILE.pdf
+    QString strReportOut;     // -o OUT with --report, --examination-report (a PDF) or
+                              // --export-examination (a folder); empty: the default
+    QString strExaminationReport;  // --examination-report ID: a visit's report, and end
+    QString strExportExamination;  // --export-examination ID: a visit's files, and end
+    bool bAnonymise = false;       // --anonymise with --export-examination
     QString strDatabase;      // --database ADDRESS: sqlite:PATH or postgresql://...; empty:
                               // KORVELL_DATABASE, else the default file
     bool bTakes = false;      // --takes: print the stored takes and end
@@ -25,6 +29,7 @@ struct CommandLine {
     QString strPatient;       // --patient CODE
     bool bPatientName = false;  // --patient-name NAME given ("-": read from standard input)
     QString strPatientName;
+    QString strPatientLatin;  // --patient-latin NAME: the name in Latin letters (pinyin)
     QString strSex;           // --sex M|F
     QString strBirth;         // --birth YYYY-MM-DD
     QString strHand;          // --hand left|right

@@ -6,10 +6,10 @@
 #include "EdfExport.h"
 #include "EdfTimeAxis.h"
 
-int RunExportEdf(const std::string& csvPath) {
+int RunExportEdf(const std::string& csvPath, double dFixedRate) {
     const char* csv = csvPath.c_str();
     const std::string edf = EdfPathFor(csv);
-    const EdfExportResult result = ExportCsvToEdf(csv, edf);
+    const EdfExportResult result = ExportCsvToEdf(csv, edf, nullptr, dFixedRate);
     for (const std::string& warning : result.warnings)
         std::fprintf(stderr, "korvell: %s: warning: %s\n", csv, warning.c_str());
     if (!result.bOk) {

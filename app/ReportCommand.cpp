@@ -2,11 +2,16 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QTextStream>
 #include <cstdio>
 
+#include "DatabaseAddress.h"
 #include "KorvellVersion.h"
 #include "PulseReport.h"
 #include "ReportCollector.h"
+#include "Store.h"
+#include "StoreCommands.h"
+#include "TakeIdentity.h"
 #include "UiLanguage.h"
 
 namespace {
@@ -15,6 +20,51 @@ int Fail(const QString& strPath, const std::string& strWhy) {
     std::fprintf(stderr, "korvell: %s: %s\n", QFile::encodeName(strPath).constData(),
                  strWhy.c_str());
     return 1;
+}
+
+// A take's report names its patient and place: the code and place from the recording's own
+// take lines, the name, sex, birth date and visit from the store when the take's examination
+// is in it. A recording that is no take has none. A store not yet made is not made for this.
+std::optional<ReportIdentity> IdentityOfTake(const std::string& strTakeLines,
+                                             const CommandLine& options) {
+    QString strExamination;
+    Patient patient;
+    TakePlace place;
+    bool bTake = false;
+    QString strLines = QString::fromStdString(strTakeLines);
+    QTextStream lines(&strLines);
+    for (QString strLine; lines.readLineInto(&strLine);) {
+        const QString strKey = strLine.section(u' ', 1, 1);
+        const QString strValue = strLine.section(u' ', 2).trimmed();
+        if (strKey == QLatin1String("take"))
+            bTake = true;
+        else if (strKey == QLatin1String("examination"))
+            strExamination = strValue;
+        else if (strKey == QLatin1String("patient"))
+            patient.strCode = strValue;
+        else if (strKey == QLatin1String("hand") && HandFromWord(strValue))
+            place.hand = *HandFromWord(strValue);
+        else if (strKey == QLatin1String("position") && PositionFromWord(strValue))
+            place.position = *PositionFromWord(strValue);
+        else if (strKey == QLatin1String("depth") && DepthFromWord(strValue))
+            place.depth = *DepthFromWord(strValue);
+    }
+    if (!bTake)
+        return std::nullopt;
+    Examination examination;
+    examination.strUuid = strExamination;
+    DatabaseAddress address;
+    QString strError;
+    Store store;
+    if (ChooseDatabase(options.strDatabase, address, strError) &&
+        (address.engine != DatabaseAddress::SQLITE || QFile::exists(address.strPath)) &&
+        OpenCommandStore(options, store, strError)) {
+        if (const auto stored = store.FindExamination(strExamination))
+            examination = *stored;
+        if (const auto stored = store.FindPatient(patient.strCode))
+            patient = *stored;
+    }
+    return ReportIdentityOf(patient, examination, place);
 }
 
 }  // namespace
@@ -49,6 +99,7 @@ int RunReport(const CommandLine& options, const char* pszProgram) {
     ReportInput& input = report.input;
     input.strSource = strCsv;
     input.strProgram = QStringLiteral("Korvell " KORVELL_VERSION);
+    input.identity = IdentityOfTake(report.analysis.header.strExtraLines, options);
     const QString strPdf =
         options.strReportOut.isEmpty() ? ReportPathFor(strCsv) : options.strReportOut;
     QString strError;

@@ -30,25 +30,6 @@ int Fail(const QString& strWhy) {
     return 1;
 }
 
-bool OpenStore(const CommandLine& options, Store& store, QString& strError) {
-    DatabaseAddress address;
-    if (!ChooseDatabase(options.strDatabase, address, strError))
-        return false;
-    if (!store.Open(address)) {
-        strError = store.Error();
-        return false;
-    }
-    if (!store.Notice().isEmpty())
-        std::fprintf(stderr, "korvell: %s\n", store.Notice().toLocal8Bit().constData());
-    // Takes that could not be stored when they ended, or whose program was killed, go in
-    // first; one that still cannot says why and stays pending.
-    if (!store.IsReadOnly()) {
-        TakeFolder folder;
-        for (const QString& strWhy : StorePendingTakes(store, folder).errors)
-            std::fprintf(stderr, "korvell: a pending take: %s\n", strWhy.toLocal8Bit().constData());
-    }
-    return true;
-}
 
 // A field as CSV writes it: quoted when it holds a comma, a quote or a line end.
 QString CsvField(const QString& strText) {
@@ -135,10 +116,30 @@ bool ExaminationOfDay(Store& store, const Patient& patient, Take& take, QString&
 
 }  // namespace
 
+bool OpenCommandStore(const CommandLine& options, Store& store, QString& strError) {
+    DatabaseAddress address;
+    if (!ChooseDatabase(options.strDatabase, address, strError))
+        return false;
+    if (!store.Open(address)) {
+        strError = store.Error();
+        return false;
+    }
+    if (!store.Notice().isEmpty())
+        std::fprintf(stderr, "korvell: %s\n", store.Notice().toLocal8Bit().constData());
+    // Takes that could not be stored when they ended, or whose program was killed, go in
+    // first; one that still cannot says why and stays pending.
+    if (!store.IsReadOnly()) {
+        TakeFolder folder;
+        for (const QString& strWhy : StorePendingTakes(store, folder).errors)
+            std::fprintf(stderr, "korvell: a pending take: %s\n", strWhy.toLocal8Bit().constData());
+    }
+    return true;
+}
+
 int RunTakes(const CommandLine& options) {
     Store store;
     QString strError;
-    if (!OpenStore(options, store, strError))
+    if (!OpenCommandStore(options, store, strError))
         return Fail(strError);
     const std::vector<TakeListRow> rows = store.ListTakes(options.strPatient);
     if (!store.Error().isEmpty())
@@ -164,6 +165,7 @@ int RunImport(const CommandLine& options, std::FILE* pNameInput) {
             given.strName = ReadPatientName(pNameInput).value_or(QString());
     }
     given.strSex = options.strSex;
+    given.strLatinName = options.strPatientLatin;
     if (!options.strBirth.isEmpty())
         given.birth = QDate::fromString(options.strBirth, Qt::ISODate);
     // What was typed is checked even for a patient already stored; the stored one is kept.
@@ -186,7 +188,7 @@ int RunImport(const CommandLine& options, std::FILE* pNameInput) {
     take.state = TakeState::COMPLETE;
 
     Store store;
-    if (!OpenStore(options, store, strError))
+    if (!OpenCommandStore(options, store, strError))
         return Fail(strError);
     const QByteArray file = QFile::encodeName(options.strImport);
     if (store.LoadTake(take.strUuid, false)) {

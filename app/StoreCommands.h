@@ -6,6 +6,11 @@
 #include <optional>
 
 struct CommandLine;
+class Store;
+
+// Opens the store --database (or KORVELL_DATABASE, or the default) names; a notice (a newer
+// schema, read-only) goes to standard error. False with one line why.
+bool OpenCommandStore(const CommandLine& options, Store& store, QString& strError);
 
 // Prints the stored takes as CSV or JSON on standard output. Returns the exit status: 0 done,
 // 1 the store cannot be read (one line on standard error).

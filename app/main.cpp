@@ -12,6 +12,7 @@
 #include "DisplayCheck.h"
 #include "DisplayConnection.h"
 #include "DisplayProbe.h"
+#include "ExaminationCommands.h"
 #include "ExportEdfCommand.h"
 #include "KorvellVersion.h"
 #include "QuitSignals.h"
@@ -55,7 +56,8 @@ int main(int argc, char* argv[]) {
         // Said in the user's language, which only an application can translate into; made
         // ready for a display that turns out to be missing only once the toolkit starts.
         if (cmd.nExitCode < 0 && cmd.options.strExportEdf.isEmpty() && !cmd.options.bTakes &&
-            cmd.options.strImport.isEmpty()) {
+            cmd.options.strImport.isEmpty() && cmd.options.strExaminationReport.isEmpty() &&
+            cmd.options.strExportExamination.isEmpty()) {
             InstallTranslation(ChooseUiLanguage(cmd.options.strLang));
             strNoDisplay = NoDisplayMessage(argv[0]);
             bHasDisplay = HasDisplay(argc, argv);
@@ -68,12 +70,17 @@ int main(int argc, char* argv[]) {
     }
     // A conversion needs no display, so it runs before the toolkit starts.
     if (!cmd.options.strExportEdf.isEmpty())
-        return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString());
+        return RunExportEdf(QFile::encodeName(cmd.options.strExportEdf).toStdString(),
+                            cmd.options.dSampleRate);
     if (!cmd.options.strAnalyse.isEmpty())
         return RunAnalyse(QFile::encodeName(cmd.options.strAnalyse).toStdString(),
                           cmd.options.dSampleRate);
     if (!cmd.options.strReport.isEmpty())
         return RunReport(cmd.options, argv[0]);
+    if (!cmd.options.strExaminationReport.isEmpty())
+        return RunExaminationReport(cmd.options, argv[0]);
+    if (!cmd.options.strExportExamination.isEmpty())
+        return RunExportExamination(cmd.options, argv[0]);
     if (cmd.options.bTakes || !cmd.options.strImport.isEmpty()) {
         // The store's commands run with a core application of their own: Qt SQL needs one.
         QCoreApplication core(argc, argv);

@@ -1,5 +1,6 @@
 #include "CExaminationWnd.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -149,10 +150,14 @@ CExaminationWnd::CExaminationWnd(Store& store, QWidget* pParent)
     m_btnMove = new QPushButton(tr("移到所选位置"), this);
     m_btnRemove = new QPushButton(tr("删除采集"), this);
     m_btnReport = new QPushButton(tr("检查报告…"), this);
+    m_btnExport = new QPushButton(tr("导出检查…"), this);
+    m_chkAnonymise = new QCheckBox(tr("匿名导出"), this);
     pButtons->addWidget(m_btnMove);
     pButtons->addWidget(m_btnRemove);
     pButtons->addStretch(1);
     pButtons->addWidget(m_btnReport);
+    pButtons->addWidget(m_chkAnonymise);
+    pButtons->addWidget(m_btnExport);
     pLayout->addLayout(pButtons);
     m_lblStatus = new QLabel(this);
     m_lblStatus->setWordWrap(true);
@@ -164,7 +169,8 @@ CExaminationWnd::CExaminationWnd(Store& store, QWidget* pParent)
         {pAdd, "addPatient"},         {m_editConditions, "conditions"},
         {pStart, "startExamination"}, {m_cbHand, "hand"},         {m_cbPosition, "position"},
         {m_cbDepth, "depth"},         {m_grid, "takes"},          {m_btnMove, "moveTake"},
-        {m_btnRemove, "removeTake"},  {m_btnReport, "examinationReport"}};
+        {m_btnRemove, "removeTake"},  {m_btnReport, "examinationReport"},
+        {m_btnExport, "exportExamination"}, {m_chkAnonymise, "anonymise"}};
     for (const auto& [pWidget, pszName] : NAMES) pWidget->setObjectName(QLatin1String(pszName));
 
     connect(pFind, &QPushButton::clicked, this, &CExaminationWnd::OnFind);
@@ -182,6 +188,10 @@ CExaminationWnd::CExaminationWnd(Store& store, QWidget* pParent)
     connect(m_btnReport, &QPushButton::clicked, this, [this] {
         if (m_examination)
             emit ExaminationReportRequested(m_examination->strUuid);
+    });
+    connect(m_btnExport, &QPushButton::clicked, this, [this] {
+        if (m_examination)
+            emit ExaminationExportRequested(m_examination->strUuid, m_chkAnonymise->isChecked());
     });
     if (!m_store.IsOpen())
         SetStatus(tr("数据库未打开：%1").arg(m_store.Error()));

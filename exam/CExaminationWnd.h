@@ -11,6 +11,7 @@
 #include "StoreTypes.h"
 #include "TakeContext.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -49,6 +50,9 @@ signals:
     void ContextChanged();
     // The examination report was asked for.
     void ExaminationReportRequested(const QString& strExaminationUuid);
+    // The examination's takes are to be written out as files, with or without the name and
+    // birth date.
+    void ExaminationExportRequested(const QString& strExaminationUuid, bool bAnonymise);
 
 private:
     void OnFind();
@@ -84,6 +88,8 @@ private:
     QPushButton* m_btnMove = nullptr;
     QPushButton* m_btnRemove = nullptr;
     QPushButton* m_btnReport = nullptr;
+    QPushButton* m_btnExport = nullptr;
+    QCheckBox* m_chkAnonymise = nullptr;
     QLabel* m_lblStatus = nullptr;
 };
 

@@ -121,6 +121,10 @@ public:
     bool OpenStore();
     // Stores the takes a killed or disconnected run left in the takes folder.
     void StorePendingTakes();
+    // The examination's one-page report, and its takes written out into a folder, both from the
+    // store on its thread. The path and folder come from m_chooseReportPath when a test set it.
+    void OnExaminationReport(const QString& strExaminationUuid);
+    void OnExportExamination(const QString& strExaminationUuid, bool bAnonymise);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -141,6 +141,7 @@ void CKorvellDlg::OnAnalysisTimer() {
     const PulseAnalyzer* pAnalyzer = m_session.Analyzer();
     m_pAnalysisWnd->SetSnapshot(pAnalyzer ? TakeSnapshot(*pAnalyzer, m_session.Run())
                                           : AnalysisSnapshot{});
+    m_pAnalysisWnd->SetLevels(m_session.LevelFigures());
 }
 
 void CKorvellDlg::SaveAnalysisGeometry() {

@@ -2,13 +2,18 @@
 // each take stored on the store's own thread once its files are finished, and the takes a
 // killed or disconnected run left behind stored at the next start.
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "CExaminationWnd.h"
 #include "CGuidedBar.h"
 #include "CKorvellDlg.h"
 #include "DebugOutput.h"
+#include "ExaminationFiles.h"
+#include "KorvellVersion.h"
 #include "MessageBox.h"
 #include "Store.h"
 #include "StoreThread.h"
@@ -21,6 +26,11 @@ namespace {
 constexpr std::chrono::milliseconds GUIDED_PERIOD{100};
 
 struct StoredTake {
+    bool bOk = false;
+    QString strError;
+};
+
+struct VisitFiles {
     bool bOk = false;
     QString strError;
 };
@@ -63,6 +73,10 @@ void CKorvellDlg::OpenExaminationWindow() {
                            MsgIcon::Stop);
         connect(m_pExamWnd, &CExaminationWnd::ContextChanged, this,
                 [this] { m_session.SetTakeContext(m_pExamWnd->Context()); });
+        connect(m_pExamWnd, &CExaminationWnd::ExaminationReportRequested, this,
+                &CKorvellDlg::OnExaminationReport);
+        connect(m_pExamWnd, &CExaminationWnd::ExaminationExportRequested, this,
+                &CKorvellDlg::OnExportExamination);
         connect(&m_pExamWnd->GuidedBar(), &CGuidedBar::EndPressRequested, this,
                 [this] { m_session.EndPress(); });
         m_guidedTimer.setInterval(GUIDED_PERIOD);
@@ -139,6 +153,74 @@ void CKorvellDlg::StorePendingTakes() {
                 OutputDebugStringA((strError + QLatin1Char('\n')).toLocal8Bit().constData());
             if (m_pExamWnd != nullptr)
                 m_pExamWnd->RefreshTakes();
+        });
+}
+
+void CKorvellDlg::OnExaminationReport(const QString& strUuid) {
+    if (!OpenStore()) {
+        ShowMessageBox(m_pExamWnd, tr("数据库无法打开：%1").arg(m_strStoreError), MsgIcon::Stop);
+        return;
+    }
+    const QString strSuggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("examination-%1.pdf").arg(strUuid.left(8)));
+    const QString strPath =
+        m_chooseReportPath ? m_chooseReportPath(m_pExamWnd, strSuggested)
+                           : QFileDialog::getSaveFileName(m_pExamWnd, tr("保存检查报告"),
+                                                          strSuggested, tr("PDF 文件 (*.pdf)"));
+    if (strPath.isEmpty())
+        return;
+    // The takes are analysed from the store on its thread; the page is painted here.
+    m_pStoreThread->Run<std::pair<bool, std::pair<QString, ExaminationReportInput>>>(
+        [strUuid](Store& store) {
+            StoredExamination visit;
+            ExaminationReportInput input;
+            QString strError;
+            const bool bOk = LoadExamination(store, strUuid, visit, strError) &&
+                             ExaminationReportOf(visit, QStringLiteral("Korvell " KORVELL_VERSION),
+                                                 input, strError);
+            return std::make_pair(bOk, std::make_pair(strError, input));
+        },
+        this,
+        [this, strPath](const std::pair<bool, std::pair<QString, ExaminationReportInput>>& r) {
+            QString strError = r.second.first;
+            if (!r.first || !WriteExaminationReport(r.second.second, strPath, &strError))
+                ShowMessageBox(m_pExamWnd, tr("检查报告未能保存：%1").arg(strError),
+                               MsgIcon::Stop);
+        });
+}
+
+void CKorvellDlg::OnExportExamination(const QString& strUuid, bool bAnonymise) {
+    if (!OpenStore()) {
+        ShowMessageBox(m_pExamWnd, tr("数据库无法打开：%1").arg(m_strStoreError), MsgIcon::Stop);
+        return;
+    }
+    const QString strSuggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("examination-%1").arg(strUuid.left(8)));
+    const QString strFolder =
+        m_chooseReportPath ? m_chooseReportPath(m_pExamWnd, strSuggested)
+                           : QFileDialog::getExistingDirectory(m_pExamWnd, tr("导出检查到文件夹"),
+                                                               strSuggested);
+    if (strFolder.isEmpty())
+        return;
+    m_pStoreThread->Run<VisitFiles>(
+        [strUuid, strFolder, bAnonymise](Store& store) {
+            VisitFiles result;
+            StoredExamination visit;
+            if (!LoadExamination(store, strUuid, visit, result.strError))
+                return result;
+            const ExaminationExport exported = ExportExamination(
+                visit, strFolder, bAnonymise, QStringLiteral("Korvell " KORVELL_VERSION));
+            result.bOk = exported.bOk;
+            result.strError = exported.strError;
+            return result;
+        },
+        this,
+        [this](const VisitFiles& result) {
+            if (!result.bOk)
+                ShowMessageBox(m_pExamWnd, tr("检查未能导出：%1").arg(result.strError),
+                               MsgIcon::Stop);
         });
 }
 

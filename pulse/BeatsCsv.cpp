@@ -115,6 +115,9 @@ std::string BeatsCsvRow(const PulseBeat& beat) {
     AppendField(row, beat.dPressure, 1);
     row += ',';
     row += BeatFlagsText(beat.nFlags);
+    // The guided take's level the beat was pressed at; empty outside one.
+    row += ',';
+    row += beat.strLevel;
     return row + '\n';
 }
 

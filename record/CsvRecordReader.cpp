@@ -108,6 +108,9 @@ void TakeHeaderField(std::string_view line, RecordHeader& header) {
         header.strPort = value;
     else if (key == "start")
         header.strStart = value;
+    else if (key == "take" || key == "examination" || key == "patient" || key == "hand" ||
+             key == "position" || key == "depth")
+        header.strExtraLines += "# " + std::string(key) + ' ' + value + '\n';
 }
 
 }  // namespace

@@ -194,8 +194,25 @@ bool CheckFill(const Survey& survey, Failure& failure) {
     return true;
 }
 
-bool SetUp(int handle, const Survey& survey, const std::string& strRecording,
-           std::vector<std::string>& warnings) {
+// The patient field (code, sex, birth date, name) and the recording field's examination code
+// and operator of a take.
+bool SetIdentity(int handle, const EdfIdentity& identity) {
+    const EdfHeaderFields fields = EdfFieldsOf(identity);
+    if (edf_set_patientcode(handle, fields.strCode.c_str()) != 0 ||
+        edf_set_patientname(handle, fields.strName.c_str()) != 0 ||
+        edf_set_admincode(handle, fields.strExamination.c_str()) != 0 ||
+        edf_set_technician(handle, fields.strOperator.c_str()) != 0)
+        return false;
+    if ((identity.strSex == "M" || identity.strSex == "F") &&
+        edf_set_gender(handle, identity.strSex == "M" ? 1 : 0) != 0)
+        return false;
+    return identity.nBirthYear <= 0 ||
+           edf_set_birthdate(handle, identity.nBirthYear, identity.nBirthMonth,
+                             identity.nBirthDay) == 0;
+}
+
+bool SetUp(int handle, const Survey& survey, const EdfIdentity& identity,
+           const std::string& strRecording, std::vector<std::string>& warnings) {
     const EdfTimeAxis& axis = survey.axis;
     for (int s = 0; s < SIGNAL_COUNT; ++s) {
         if (edf_set_samplefrequency(handle, s, static_cast<int>(axis.nSamplesPerRecord)) != 0 ||
@@ -221,6 +238,8 @@ bool SetUp(int handle, const Survey& survey, const std::string& strRecording,
         0)
         return false;
     edf_set_equipment(handle, EQUIPMENT);
+    if (!identity.IsEmpty() && !SetIdentity(handle, identity))
+        return false;
     if (!strRecording.empty())
         edf_set_recording_additional(handle, strRecording.c_str());
     const long long nRecords = survey.Records();
@@ -337,8 +356,8 @@ private:
 
 // The rate as measured, in the header's recording field when it fits there whole, else as an
 // annotation at the start: a number cut short would read as another number.
-std::string RateText(double dRate) {
-    return "rate " + FormatDecimal(dRate, 3) + " Hz measured";
+std::string RateText(double dRate, bool bFixed) {
+    return "rate " + FormatDecimal(dRate, 3) + (bFixed ? " Hz fixed" : " Hz measured");
 }
 
 // Biosig, and the viewers built on it, take a text for one they met before when it begins
@@ -375,11 +394,11 @@ long AnnotateBeats(EdfWriter& writer, const EdfTimeAxis& axis, const std::string
     return n;
 }
 
-bool Convert(const std::string& strCsv, const std::string& strEdf, EdfExportResult& result,
-             Failure& failure) {
+bool Convert(const std::string& strCsv, const std::string& strEdf, const EdfIdentity* pIdentity,
+             double dFixedRate, EdfExportResult& result, Failure& failure) {
     CsvRecordStream csv;
     Survey survey;
-    EdfTimeAxisBuilder builder;
+    EdfTimeAxisBuilder builder(dFixedRate);
     if (!csv.Open(strCsv))
         return failure.Set(csv.Error());
     if (!SurveyCsv(csv, builder, survey, failure))
@@ -400,12 +419,19 @@ bool Convert(const std::string& strCsv, const std::string& strEdf, EdfExportResu
     if (!CheckFill(survey, failure))
         return false;
 
-    const std::string rate = RateText(axis.dRate);
-    const bool bRateFits = RECORDING_FIELD_TAKEN + rate.size() <= RECORDING_FIELD_CHARS;
+    const EdfIdentity identity =
+        pIdentity != nullptr ? *pIdentity : EdfIdentityOfTake(survey.header.strExtraLines);
+    const std::string rate = RateText(axis.dRate, dFixedRate > 0);
+    bool bRateFits = RECORDING_FIELD_TAKEN + rate.size() <= RECORDING_FIELD_CHARS;
+    if (!identity.IsEmpty()) {
+        const EdfHeaderFields fields = EdfFieldsOf(identity);
+        bRateFits = RecordingFieldTaken(fields.strExamination, fields.strOperator, EQUIPMENT) +
+                        rate.size() <= EDF_RECORDING_ROOM;
+    }
     EdfFile file;
     if (!file.Create(strEdf, {strCsv, strBeats}, SIGNAL_COUNT))
         return failure.Set(file);
-    if (!SetUp(file.Handle(), survey, bRateFits ? rate : std::string(), result.warnings))
+    if (!SetUp(file.Handle(), survey, identity, bRateFits ? rate : std::string(), result.warnings))
         return failure.Set("cannot set up the EDF+ header of " + strEdf);
     EdfWriter writer(file.Handle(), axis, strEdf);
     if (!bRateFits)
@@ -437,13 +463,14 @@ std::string EdfPathFor(const std::string& strCsvPath) {
     return strCsvPath + ".edf";
 }
 
-EdfExportResult ExportCsvToEdf(const std::string& strCsv, const std::string& strEdf) {
+EdfExportResult ExportCsvToEdf(const std::string& strCsv, const std::string& strEdf,
+                               const EdfIdentity* pIdentity, double dFixedRate) {
     // EDFlib keeps its open files in one table of its own: one conversion at a time.
     static std::mutex s_edflib;
     const std::lock_guard<std::mutex> lock(s_edflib);
     EdfExportResult result;
     Failure failure;
-    if (!Convert(strCsv, strEdf, result, failure)) {
+    if (!Convert(strCsv, strEdf, pIdentity, dFixedRate, result, failure)) {
         result.strError = failure.strError;
         result.strReason = failure.strReason;
     }

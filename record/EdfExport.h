@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "EdfHeaderFields.h"
+
 struct EdfExportResult {
     bool bOk = false;
     // Fewer than two measurements, or none apart in time: nothing to write, and no file.
@@ -23,8 +25,13 @@ struct EdfExportResult {
 
 // Writes strEdf from strCsv, and from the beats file beside it when there is one. The file
 // appears whole or not at all: it is written under another name, synced and renamed, and its
-// folder synced. Safe to call from any thread; conversions take turns.
-EdfExportResult ExportCsvToEdf(const std::string& strCsv, const std::string& strEdf);
+// folder synced. Safe to call from any thread; conversions take turns. A take's header names
+// its patient and examination: from pIdentity when given, else the code and examination of
+// the recording's own take lines; a recording that is no take keeps EDF+'s "X" in each.
+// dFixedRate > 0: the sensor's rate as --sample-rate fixed it, used instead of the one the
+// arrival times give.
+EdfExportResult ExportCsvToEdf(const std::string& strCsv, const std::string& strEdf,
+                               const EdfIdentity* pIdentity = nullptr, double dFixedRate = 0);
 
 // FILE.csv -> FILE.edf; any other name gets ".edf" added.
 std::string EdfPathFor(const std::string& strCsvPath);

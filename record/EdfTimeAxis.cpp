@@ -253,10 +253,16 @@ EdfTimeAxis EdfTimeAxisBuilder::Finish(int nLongestRecordSeconds) {
         stretches = Joined(m_stretches, dPeriod);
         dPeriod = WeightedPeriod(stretches, dWeights);
     }
+    if (m_dFixedRate > 0) {
+        // The rate the user gave is the sensor's: the stretches are placed at its period.
+        dPeriod = 1.0 / m_dFixedRate;
+        stretches = Joined(m_stretches, dPeriod);
+    }
     if (!(dPeriod > 0))
         return axis;
-    // Each stretch's slope rests on the lower edge at either end.
-    const double dUncertainty = 2 * EDGE_UNCERTAINTY_S / (std::sqrt(dWeights) * dPeriod);
+    // Each stretch's slope rests on the lower edge at either end; a fixed rate is exact.
+    const double dUncertainty =
+        m_dFixedRate > 0 ? 0.0 : 2 * EDGE_UNCERTAINTY_S / (std::sqrt(dWeights) * dPeriod);
     axis.dRate = 1.0 / dPeriod;
     // Each stretch's place on the sensor's clock, under its arrivals: what lies between two
     // is the time the sensor measured and nobody got.

@@ -62,6 +62,8 @@ private:
 // clock has few corners.
 class EdfTimeAxisBuilder {
 public:
+    // dFixedRate > 0: the sensor's rate as the user fixed it (--sample-rate), not measured.
+    explicit EdfTimeAxisBuilder(double dFixedRate = 0) : m_clock(dFixedRate), m_dFixedRate(dFixedRate) {}
     void AddRow(double dTime);
     // May be called again, with a shorter longest record: a record holds at most 64
     // annotations, so a file of many needs more, shorter records.
@@ -73,6 +75,7 @@ private:
 
     // The clock of the pulse analysis, so that a gap here is a gap there.
     SampleClock m_clock;
+    double m_dFixedRate = 0;
     std::vector<long long> m_gapRows;  // the first row after each gap
     // Rows wait here until the clock has judged them: it tells a gap from a late burst only
     // after the data that follows it.

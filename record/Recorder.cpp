@@ -239,6 +239,7 @@ void Recorder::End() {
               .arg(m_writer.RowsWritten()));
     job.beats = std::move(m_beats);
     job.clock = m_pClock != nullptr ? *m_pClock : m_lastClock.value_or(SampleClock());
+    job.identity = m_edfIdentity;
     StartExport(std::move(job));
 }
 
@@ -273,7 +274,10 @@ Recorder::ExportResult Recorder::RunExport(ExportJob& job) {
         result.strBeats = QFile::decodeName(BeatsPathFor(job.strCsv).c_str());
     const std::string strEdf = EdfPathFor(job.strCsv);
     const QString edf = QFile::decodeName(strEdf.c_str());
-    const EdfExportResult edfResult = ExportCsvToEdf(job.strCsv, strEdf);
+    // An analysis on a rate --sample-rate fixed gives the EDF+ that rate.
+    const EdfExportResult edfResult =
+        ExportCsvToEdf(job.strCsv, strEdf, job.identity.IsEmpty() ? nullptr : &job.identity,
+                       job.clock.IsFixed() ? job.clock.Rate() : 0.0);
     for (const std::string& warning : edfResult.warnings)
         result.traces << QStringLiteral("EDF+ of %1: %2").arg(csv, QString::fromStdString(warning));
     if (edfResult.bOk) {

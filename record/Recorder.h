@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CsvRecordWriter.h"
+#include "EdfHeaderFields.h"
 #include "SampleClock.h"
 
 class BeatsCsvWriter;
@@ -42,6 +43,9 @@ public:
     // '#' lines for the next recording's header after its start line (a take's identity);
     // empty for none.
     void SetHeaderLines(const QString& strLines) { m_strHeaderLines = strLines; }
+    // Whose take the next recording is, for its EDF+ header (the name, sex and birth date
+    // go there only, never into the CSV); empty for a recording that is no take.
+    void SetEdfIdentity(const EdfIdentity& identity) { m_edfIdentity = identity; }
 
     // Starts a recording unless recording is off or one is under way. port: the port's name and
     // its device path, for the header.
@@ -96,6 +100,7 @@ private:
         int fdCsv = -1;  // open, flushed, not yet synced
         std::unique_ptr<BeatsCsvWriter> beats;
         SampleClock clock;  // its state at the end, for the beats file
+        EdfIdentity identity;
     };
     struct ExportResult {
         QString strCsv, strEdf, strBeats;  // the files as they came out; empty: not written
@@ -117,6 +122,7 @@ private:
 
     QString m_strFolder;
     QString m_strHeaderLines;
+    EdfIdentity m_edfIdentity;
     bool m_bEnabled = false;
     CsvRecordWriter m_writer;
     QElapsedTimer m_clock;

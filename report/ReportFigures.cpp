@@ -59,6 +59,7 @@ ReportFigures ComputeFigures(const ReportInput& input) {
     f.rhythm = SummarizeRhythm(beats);
     f.params = SummarizeParams(beats);
     f.pressure = BinPressure(pressurePoints);
+    f.levels = ParamsByLevel(beats);
     return f;
 }
 

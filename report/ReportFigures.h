@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "LevelParams.h"
 #include "PulseAnalyzer.h"
 #include "ReportInput.h"
 
@@ -25,6 +26,7 @@ struct ReportFigures {
     long nAccepted = 0;
     std::array<long, ALL_FLAGS.size()> flagged{};  // beats with each flag, as ALL_FLAGS
     long nNoNotch = 0;                             // accepted beats whose decline has no notch
+    std::vector<LevelParams> levels;  // a guided take's, level by level; empty for any other
     bool HasAverages() const { return nAccepted >= REPORT_LEAST_BEATS; }
     bool HasPulse() const { return rhythm.HasPulse(); }
 };

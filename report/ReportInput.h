@@ -2,12 +2,26 @@
 // it was taken. The same from the analysis window and from a recording.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "PulseAnalyzer.h"
+
+// Whose pulse a take's report is, and where it was taken, for a report that can be filed.
+struct ReportIdentity {
+    QString strPatientCode;
+    QString strPatientName;  // empty: not known
+    QString strSex;          // "M", "F" or empty
+    QDate birth;             // null: not known
+    QString strExamined;     // the examination's start, ISO 8601 with the UTC offset
+    QString strOperator;
+    QString strHand;      // "left", "right"
+    QString strPosition;  // "cun", "guan", "chi", "other"
+    QString strDepth;     // "light", "medium", "deep", "sweep", "guided"
+};
 
 struct ReportInput {
     QString strSource;   // the recording's file name for the footer; empty: none was kept
@@ -27,4 +41,7 @@ struct ReportInput {
 
     std::vector<PulseBeat> beats;        // every beat, flagged ones too, in order
     std::optional<AverageBeat> average;  // as the analysis had it at the end
+
+    // A take's report names its patient, visit and place; other reports have none.
+    std::optional<ReportIdentity> identity;
 };

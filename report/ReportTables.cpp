@@ -25,6 +25,76 @@ QString MeanSd(const ParamStat& stat, PulseParam param, const ReportFigures& fig
                                          FormatValue(stat.dSd, nDecimals));
 }
 
+// A third line for a take: the patient, and the visit with the take's place.
+void PaintIdentity(PageCanvas& canvas, const ReportIdentity& id, const QString& strStart,
+                   QPointF at, double dLine, double dKey, double dColumn) {
+    const QDateTime examined = QDateTime::fromString(id.strExamined, Qt::ISODate);
+    const QDateTime started = QDateTime::fromString(strStart, Qt::ISODate);
+    const QDate day = examined.isValid() ? examined.date() : started.date();
+    const std::optional<int> nAge = AgeOn(id.birth, day);
+    QStringList patient{id.strPatientCode.isEmpty() ? QStringLiteral("--") : id.strPatientCode};
+    patient << (id.strPatientName.isEmpty() ? QStringLiteral("--") : id.strPatientName)
+            << SexText(id.strSex)
+            << (nAge ? PulseReportText::tr("%1 岁").arg(*nAge) : QStringLiteral("--"));
+    QStringList visit;
+    visit << (examined.isValid() ? examined.toString(QStringLiteral("yyyy-MM-dd"))
+                                 : QStringLiteral("--"))
+          << (id.strOperator.isEmpty() ? QStringLiteral("--") : id.strOperator)
+          << ReportHandText(id.strHand) + QLatin1Char(' ') + ReportPositionText(id.strPosition) +
+                 QLatin1Char(' ') + ReportDepthText(id.strDepth);
+    const QString cells[][2] = {
+        {PulseReportText::tr("患者"), patient.join(QStringLiteral(" · "))},
+        {PulseReportText::tr("检查与取脉"), visit.join(QStringLiteral(" · "))},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const double x = at.x() + i * dColumn;
+        canvas.Text(QRectF(x, at.y(), dKey, dLine), cells[i][0], BODY_POINTS,
+                    Qt::AlignLeft | Qt::AlignVCenter, false, NOTE_COLOR);
+        canvas.Text(QRectF(x + dKey, at.y(), dColumn - dKey, dLine), cells[i][1], BODY_POINTS);
+    }
+}
+
+// The parameter table of a guided take: every accepted beat, then each level's own.
+void PaintLevelTable(PageCanvas& canvas, const ReportFigures& figures, const QRectF& body) {
+    constexpr double ROW_MM = 5.6;
+    const int nColumns = 3 + static_cast<int>(figures.levels.size());
+    const double LEFT_MM[] = {14, 12};  // parameter, unit
+    const double dValue = (body.width() - LEFT_MM[0] - LEFT_MM[1]) / (nColumns - 2);
+    const auto row = [&](double y, const QStringList& cells, bool bBold) {
+        double x = body.left();
+        for (int c = 0; c < cells.size(); ++c) {
+            const double dWidth = c < 2 ? LEFT_MM[c] : dValue;
+            canvas.Text(QRectF(x + 0.6, y, dWidth - 1.2, ROW_MM), cells[c], TABLE_POINTS,
+                        (c < 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, bBold);
+            x += dWidth;
+        }
+    };
+    QStringList titles{PulseReportText::tr("参数"), PulseReportText::tr("单位"),
+                       PulseReportText::tr("全部（%1 次）").arg(figures.nAccepted)};
+    for (const LevelParams& level : figures.levels)
+        titles << PulseReportText::tr("%1（%2 次）")
+                      .arg(ReportDepthText(QString::fromStdString(level.strLevel)))
+                      .arg(level.nAccepted);
+    double y = body.top();
+    row(y, titles, true);
+    y += ROW_MM;
+    canvas.Line({body.left(), y}, {body.right(), y}, RULE_COLOR, 0.2);
+    for (int i = 0; i < PARAM_COUNT; ++i) {
+        const auto param = static_cast<PulseParam>(i);
+        const PulseParamInfo& info = ParamInfo(param);
+        QStringList cells{QString::fromLatin1(info.pszLabel), ParamUnitText(param),
+                          MeanSd(figures.params[i], param, figures)};
+        for (const LevelParams& level : figures.levels)
+            cells << FormatValue(level.stats[i].dMean, info.nDecimals);
+        row(y, cells, false);
+        y += ROW_MM;
+    }
+    canvas.Line({body.left(), y}, {body.right(), y}, RULE_COLOR, 0.2);
+    canvas.Text(QRectF(body.left(), y + 0.5, body.width(), 4),
+                PulseReportText::tr("各层为该层有效脉搏的均值；高度从脉搏起点（足）与下一起点的连线量起。"),
+                6.5, Qt::AlignLeft | Qt::AlignVCenter, false, NOTE_COLOR);
+}
+
 }  // namespace
 
 QString FormatStart(const QString& strIso) {
@@ -61,6 +131,9 @@ void PaintHeader(PageCanvas& canvas, const ReportInput& input) {
         {PulseReportText::tr("采样率"), strRate},
     };
     constexpr double LINE_MM = 5, KEY_MM = 25, COLUMN_MM = 93;
+    if (input.identity)
+        PaintIdentity(canvas, *input.identity, input.strStart,
+                      QPointF(h.left(), h.top() + 10 + 2 * LINE_MM), LINE_MM, KEY_MM, COLUMN_MM);
     for (int i = 0; i < 4; ++i) {
         const double x = h.left() + (i % 2) * COLUMN_MM, y = h.top() + 10 + (i / 2) * LINE_MM;
         canvas.Text(QRectF(x, y, KEY_MM, LINE_MM), cells[i][0], BODY_POINTS,
@@ -95,6 +168,10 @@ void PaintParamTable(PageCanvas& canvas, const ReportFigures& figures, const QRe
                         .arg(REPORT_LEAST_BEATS)
                         .arg(figures.nAccepted),
                     BODY_POINTS, Qt::AlignCenter | Qt::TextWordWrap, false, NOTE_COLOR);
+        return;
+    }
+    if (!figures.levels.empty()) {
+        PaintLevelTable(canvas, figures, body);
         return;
     }
     // Columns: parameter, what it is, mean ± SD, unit, beats; widths in millimetres.

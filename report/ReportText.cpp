@@ -47,6 +47,57 @@ QString ParamUnitText(PulseParam param) {
     return {};
 }
 
+QString ReportHandText(const QString& strHand) {
+    if (strHand == QLatin1String("left"))
+        return PulseReportText::tr("左手");
+    if (strHand == QLatin1String("right"))
+        return PulseReportText::tr("右手");
+    return strHand;
+}
+
+QString ReportPositionText(const QString& strPosition) {
+    if (strPosition == QLatin1String("cun"))
+        return PulseReportText::tr("寸");
+    if (strPosition == QLatin1String("guan"))
+        return PulseReportText::tr("关");
+    if (strPosition == QLatin1String("chi"))
+        return PulseReportText::tr("尺");
+    if (strPosition == QLatin1String("other"))
+        return PulseReportText::tr("其他部位");
+    return strPosition;
+}
+
+QString ReportDepthText(const QString& strDepth) {
+    if (strDepth == QLatin1String("light"))
+        return PulseReportText::tr("浮");
+    if (strDepth == QLatin1String("medium"))
+        return PulseReportText::tr("中");
+    if (strDepth == QLatin1String("deep"))
+        return PulseReportText::tr("沉");
+    if (strDepth == QLatin1String("sweep"))
+        return PulseReportText::tr("压力扫描");
+    if (strDepth == QLatin1String("guided"))
+        return PulseReportText::tr("浮中沉引导");
+    return strDepth;
+}
+
+QString SexText(const QString& strSex) {
+    if (strSex == QLatin1String("M"))
+        return PulseReportText::tr("男");
+    if (strSex == QLatin1String("F"))
+        return PulseReportText::tr("女");
+    return QStringLiteral("--");
+}
+
+std::optional<int> AgeOn(const QDate& birth, const QDate& day) {
+    if (!birth.isValid() || !day.isValid() || day < birth)
+        return std::nullopt;
+    int nYears = day.year() - birth.year();
+    if (day.month() < birth.month() || (day.month() == birth.month() && day.day() < birth.day()))
+        --nYears;
+    return nYears;
+}
+
 QString FormatValue(const std::optional<double>& dValue, int nDecimals) {
     if (!dValue || !std::isfinite(*dValue))
         return MissingText();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -18,6 +19,16 @@ class PulseReportText {
 QString ParamName(PulseParam param);
 // "s", "原始值"; empty for a ratio.
 QString ParamUnitText(PulseParam param);
+
+// "左手", "寸", "中（沉浮之间）"...: the store's words for a take's place, in the program's
+// language; an unknown word is shown as it is.
+QString ReportHandText(const QString& strHand);
+QString ReportPositionText(const QString& strPosition);
+QString ReportDepthText(const QString& strDepth);
+// "男", "女", or "--".
+QString SexText(const QString& strSex);
+// Whole years from birth to the day; empty when either is not known.
+std::optional<int> AgeOn(const QDate& birth, const QDate& day);
 
 // dValue with nDecimals, or "--" when it is not there.
 QString FormatValue(const std::optional<double>& dValue, int nDecimals);

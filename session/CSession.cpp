@@ -1,13 +1,25 @@
 #include "CSession.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include "KorvellVersion.h"
 #include "StartTime.h"
+#include "BeatsCsv.h"
+#include "TakeIdentity.h"
 #include "TakeRecording.h"
 
 namespace {
+
+constexpr QFileDevice::Permissions OWNER_ONLY = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// A take's files hold health data: only their owner reads them, whatever the umask.
+void MakePrivate(const QString& strPath) {
+    if (!strPath.isEmpty())
+        QFile::setPermissions(strPath, OWNER_ONLY);
+}
 
 // About 80 MB of samples for a report: nine hours at 250 a second, an hour at the line rate.
 constexpr std::size_t REPORT_SAMPLES_MOST = std::size_t{8} << 20;
@@ -37,6 +49,8 @@ void CSession::Start(const QString& strPort) {
     m_collector.Clear();
     m_strStart = StartTimeText(QDateTime::currentDateTime());
     m_strPort = strPort;
+    m_reportIdentity.reset();
+    m_levelled.clear();
     m_bOnRecording = false;
     ++m_nRun;
     m_bAnalysing = true;
@@ -60,6 +74,9 @@ void CSession::BeginRecording(const QString& strPort) {
     m_recorder.Begin(strPort);
     m_bOnRecording = m_recorder.IsRecording();
     if (m_context && m_bOnRecording) {
+        MakePrivate(m_recorder.CsvPath());
+        MakePrivate(QFile::decodeName(
+            BeatsPathFor(QFile::encodeName(m_recorder.CsvPath()).toStdString()).c_str()));
         m_exporting[m_recorder.CsvPath()] = m_strTakeUuid;
         QString strError;
         // Without its mark a take killed now would be found by no later start: said, and the
@@ -80,7 +97,14 @@ Take CSession::BeginTake() {
     take.strPatientCode = m_context->patient.strCode;
     take.place = m_context->place;
     m_recorder.SetHeaderLines(TakeHeaderLines(take));
-    m_recorder.SetFolder(m_pTakes->Folder());
+    m_recorder.SetEdfIdentity(EdfIdentityOf(m_context->patient, m_context->examination));
+    m_reportIdentity =
+        ReportIdentityOf(m_context->patient, m_context->examination, m_context->place);
+    // Made here before the recorder makes it with the usual mode.
+    const QString& strFolder = m_pTakes->Folder();
+    QDir().mkpath(strFolder);
+    QFile::setPermissions(strFolder, OWNER_ONLY | QFileDevice::ExeOwner);
+    m_recorder.SetFolder(strFolder);
     m_recorder.SetEnabled(true);
     return take;
 }
@@ -99,6 +123,7 @@ void CSession::SetTakeContext(const std::optional<TakeContext>& context) {
     if (!context && !m_recorder.IsRecording()) {
         // Back to recording as the user had it.
         m_recorder.SetHeaderLines(QString());
+        m_recorder.SetEdfIdentity(EdfIdentity());
         m_recorder.SetFolder(m_strUserFolder);
         m_recorder.SetEnabled(m_bUserRecording);
     }
@@ -111,11 +136,13 @@ void CSession::OnExported(const QString& strCsv, const QString& strEdf,
         return;
     const QString strUuid = it->second;
     m_exporting.erase(it);
+    for (const QString& strPath : {strCsv, strEdf, strBeats}) MakePrivate(strPath);
     m_pTakes->End(strUuid);
     if (strUuid == m_strTakeUuid)
         m_strTakeUuid.clear();
     if (!m_context && m_exporting.empty()) {
         m_recorder.SetHeaderLines(QString());
+        m_recorder.SetEdfIdentity(EdfIdentity());
         m_recorder.SetFolder(m_strUserFolder);
         m_recorder.SetEnabled(m_bUserRecording);
     }
@@ -166,6 +193,8 @@ PulseEvents CSession::Measure(double dTime, std::uint16_t wPressure, std::uint16
     const PulseEvents events = m_pAnalyzer->Push(dTime, wPressure, wSample);
     if (events.beat) {
         m_recorder.AddBeat(*events.beat, m_pAnalyzer->Clock());
+        if (!events.beat->strLevel.empty())
+            m_levelled.push_back(*events.beat);
         if (m_bGuided && events.beat->IsAccepted()) {
             if (const auto level = GuidedTake::LevelFromWord(events.beat->strLevel.c_str())) {
                 m_guided.AcceptedBeat(*level);
@@ -219,5 +248,6 @@ ReportInput CSession::ReportData() const {
     // The recording the analysis ran on, named in the footer and beside which the report goes.
     if (m_bOnRecording)
         input.strSource = m_recorder.CsvPath();
+    input.identity = m_reportIdentity;
     return input;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "GuidedTake.h"
+#include "LevelParams.h"
 #include "PulseAnalyzer.h"
 #include "Recorder.h"
 #include "ReportCollector.h"
@@ -59,6 +60,9 @@ public:
     // Whether measurements came since the last call.
     bool TakeChanged();
     void MarkChanged() { m_bChanged = true; }
+
+    // A guided take's parameters level by level over the observation; empty for any other.
+    std::vector<LevelParams> LevelFigures() const { return ParamsByLevel(m_levelled); }
 
     bool CanReport() const { return m_pAnalyzer && m_collector.CanReport(); }
     // The report's data of the observation under way (or the last one), its header filled in.
@@ -124,6 +128,10 @@ private:
     std::optional<TakeContext> m_context;
     QString m_strTakeUuid;
     QString m_strTakeDatabase;
+    // Whose take the observation is, for its report; empty for an observation that is none.
+    std::optional<ReportIdentity> m_reportIdentity;
+    // The observation's beats that carry a level (a guided take's only).
+    std::vector<PulseBeat> m_levelled;
     // Takes recorded whose files are still being finished: CSV -> uuid.
     std::map<QString, QString> m_exporting;
     // Recording as the user set it, while takes record whatever it says.

@@ -82,6 +82,18 @@
         <source>%1（60 秒内 %2 搏，均未接受）</source>
         <translation>%1 (%2 beats in 60 s, none accepted)</translation>
     </message>
+    <message>
+        <source>浮</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>沉</source>
+        <translation>Deep</translation>
+    </message>
 </context>
 <context>
     <name>CAverageBeatPlot</name>
@@ -280,6 +292,14 @@
         <source>采集已删除</source>
         <translation>Take removed</translation>
     </message>
+    <message>
+        <source>导出检查…</source>
+        <translation>Export examination…</translation>
+    </message>
+    <message>
+        <source>匿名导出</source>
+        <translation>Anonymised</translation>
+    </message>
 </context>
 <context>
     <name>CGuidedBar</name>
@@ -397,6 +417,22 @@
     <message>
         <source>检查(&amp;E)…</source>
         <translation>&amp;Examination…</translation>
+    </message>
+    <message>
+        <source>保存检查报告</source>
+        <translation>Save the examination report</translation>
+    </message>
+    <message>
+        <source>检查报告未能保存：%1</source>
+        <translation>The examination report was not saved: %1</translation>
+    </message>
+    <message>
+        <source>导出检查到文件夹</source>
+        <translation>Export the examination to a folder</translation>
+    </message>
+    <message>
+        <source>检查未能导出：%1</source>
+        <translation>The examination was not exported: %1</translation>
     </message>
     <message>
         <source>数据库无法打开：%1</source>
@@ -776,6 +812,142 @@
     <message>
         <source>%1 次有效脉搏%2，不计入 h4、h5、t4、t5。</source>
         <translation>%1 accepted beats with %2 are left out of h4, h5, t4 and t5.</translation>
+    </message>
+    <message>
+        <source>Korvell 检查报告</source>
+        <translation>Korvell examination report</translation>
+    </message>
+    <message>
+        <source>患者</source>
+        <translation>Patient</translation>
+    </message>
+    <message>
+        <source>%1 岁</source>
+        <translation>%1 years</translation>
+    </message>
+    <message>
+        <source>检查时间</source>
+        <translation>Examined</translation>
+    </message>
+    <message>
+        <source>检查者</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>采集次数</source>
+        <translation>Takes</translation>
+    </message>
+    <message>
+        <source>各部位与深度的脉图参数（有效脉搏的均值）</source>
+        <translation>Pulse-graph parameters by position and depth (means of accepted beats)</translation>
+    </message>
+    <message>
+        <source>部位</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>深度</source>
+        <translation>Depth</translation>
+    </message>
+    <message>
+        <source>有效脉搏</source>
+        <translation>Accepted</translation>
+    </message>
+    <message>
+        <source>脉率 /min</source>
+        <translation>Rate /min</translation>
+    </message>
+    <message>
+        <source>最佳压力</source>
+        <translation>Best pressure</translation>
+    </message>
+    <message>
+        <source>本次检查尚无采集。</source>
+        <translation>This examination has no takes yet.</translation>
+    </message>
+    <message>
+        <source>六部平均脉搏波</source>
+        <translation>Averaged beats of the six positions</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>检查条件：%1</source>
+        <translation>Conditions: %1</translation>
+    </message>
+    <message>
+        <source>患者备注：%1</source>
+        <translation>Patient notes: %1</translation>
+    </message>
+    <message>
+        <source>检查与取脉</source>
+        <translation>Examination and take</translation>
+    </message>
+    <message>
+        <source>全部（%1 次）</source>
+        <translation>All (%1)</translation>
+    </message>
+    <message>
+        <source>%1（%2 次）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>各层为该层有效脉搏的均值；高度从脉搏起点（足）与下一起点的连线量起。</source>
+        <translation>Each level: the mean of its accepted beats; heights are measured from the line joining a beat's foot to the next.</translation>
+    </message>
+    <message>
+        <source>左手</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>右手</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>寸</source>
+        <translation>Cun</translation>
+    </message>
+    <message>
+        <source>关</source>
+        <translation>Guan</translation>
+    </message>
+    <message>
+        <source>尺</source>
+        <translation>Chi</translation>
+    </message>
+    <message>
+        <source>其他部位</source>
+        <translation>Other position</translation>
+    </message>
+    <message>
+        <source>浮</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>沉</source>
+        <translation>Deep</translation>
+    </message>
+    <message>
+        <source>压力扫描</source>
+        <translation>Pressure sweep</translation>
+    </message>
+    <message>
+        <source>浮中沉引导</source>
+        <translation>Guided light, medium, deep</translation>
+    </message>
+    <message>
+        <source>男</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>女</source>
+        <translation>Female</translation>
     </message>
 </context>
 <context>

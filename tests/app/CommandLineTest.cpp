@@ -71,6 +71,14 @@ TEST(CommandLine, OptionsAndWrongCommandLines) {
         {"--patient-name without --import", {"--patient-name", "Name"}, 2, "", "", "--import"},
         {"--database of another kind", {"--takes", "--database", "mysql://db/k"}, 2, "", "",
          "--database must be"},
+        {"--export-examination without its folder", {"--export-examination", "e1"}, 2, "", "",
+         "-o DIR"},
+        {"--anonymise without --export-examination",
+         {"--examination-report", "e1", "--anonymise"}, 2, "", "", "--anonymise"},
+        {"--examination-report beside --report",
+         {"--examination-report", "e1", "--report", "a.csv"}, 2, "", "", "one of them"},
+        {"--patient-latin without --patient", {"--patient-latin", "Zhang San"}, 2, "", "",
+         "--patient-latin"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -136,6 +144,23 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     EXPECT_EQ(version.nExitCode, 0);
     EXPECT_EQ(version.strOut, QCoreApplication::applicationName() + " " KORVELL_VERSION "\n");
     EXPECT_TRUE(version.strErr.isEmpty());
+}
+
+TEST(CommandLine, ExaminationCommandsCarryTheirValues) {
+    const CommandLineResult report =
+        ParseCommandLine({"korvell", "--examination-report", "e1", "-o", "visit.pdf"});
+    ASSERT_EQ(report.nExitCode, -1) << report.strErr.toStdString();
+    EXPECT_EQ(report.options.strExaminationReport, "e1");
+    EXPECT_EQ(report.options.strReportOut, "visit.pdf");
+    const CommandLineResult exported = ParseCommandLine(
+        {"korvell", "--export-examination", "e1", "-o", "/tmp/out", "--anonymise"});
+    ASSERT_EQ(exported.nExitCode, -1) << exported.strErr.toStdString();
+    EXPECT_EQ(exported.options.strExportExamination, "e1");
+    EXPECT_TRUE(exported.options.bAnonymise);
+    const CommandLineResult latin = ParseCommandLine(
+        {"korvell", "--patient", "P1", "--patient-name", "-", "--patient-latin", "Zhang San"});
+    ASSERT_EQ(latin.nExitCode, -1) << latin.strErr.toStdString();
+    EXPECT_EQ(latin.options.strPatientLatin, "Zhang San");
 }
 
 TEST(CommandLine, OptionalValuesAreJoinedToTheirOption) {

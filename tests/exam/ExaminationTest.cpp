@@ -165,6 +165,18 @@ TEST_F(SessionTakeTest, ATakeRecordsPrivatelyWithItsIdentityAndNoName) {
     EXPECT_FALSE(strCsv.contains(QStringLiteral("张三")));
     EXPECT_EQ(ModeOf(strCsv), 0600);
     EXPECT_EQ(ModeOf(session.TakeFolderPath()), 0700);
+    for (int i = 2; i <= 3; ++i) {
+        const QString strFile = recorded[0][i].toString();  // the EDF+ and the beats file
+        if (!strFile.isEmpty()) {
+            EXPECT_EQ(ModeOf(strFile), 0600) << strFile.toStdString();
+        }
+    }
+    // The report names the patient and place; the EDF+ the patient too, the CSV only the code.
+    const std::optional<ReportIdentity> identity = session.ReportData().identity;
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity->strPatientName, QStringLiteral("张三"));
+    EXPECT_EQ(identity->strHand + u' ' + identity->strPosition + u' ' + identity->strDepth,
+              QStringLiteral("left chi medium"));
     // Marked until it is stored: a run killed now would store it at its next start.
     TakeFolder folder(session.TakeFolderPath());
     ASSERT_EQ(folder.Pending().size(), 1u);
@@ -173,6 +185,8 @@ TEST_F(SessionTakeTest, ATakeRecordsPrivatelyWithItsIdentityAndNoName) {
     // The examination closed: the next observation is no take, and recording is as it was.
     session.SetTakeContext(std::nullopt);
     EXPECT_FALSE(session.GetRecorder().IsEnabled());
+    session.Start(QStringLiteral("COM1 /dev/pts/9"));
+    EXPECT_FALSE(session.ReportData().identity.has_value()) << "an observation that is no take";
 }
 
 TEST_F(SessionTakeTest, AGuidedTakeMarksEachLevelInTheRecordingAndOnItsBeats) {

@@ -27,6 +27,7 @@
 #include "CAnalysisWnd.h"
 #include "CKorvellDlg.h"
 #include "CParamTable.h"
+#include "LevelParams.h"
 #include "DialogBuilder.h"
 #include "FakeTick.h"
 #include "MessageBox.h"
@@ -676,4 +677,32 @@ TEST_F(AnalysisLineTest, RecordingLeavesTheBeatsOfItsObservationBesideItsCsv) {
     }
 }
 
+// A guided take's table, a column a level, shows only while the take has levels; a level no
+// beat was pressed at reads "--".
+TEST(AnalysisWindow, LevelTableShowsEachLevelsMeansWhileThereAreLevels) {
+    CAnalysisWnd wnd;
+    wnd.show();
+    auto* table = wnd.findChild<CParamTable*>(QStringLiteral("levelParameters"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(table->isVisible());
+    std::vector<PulseBeat> beats(4);
+    const char* const levels[] = {"light", "light", "deep", "deep"};
+    const double h1[] = {800, 900, 400, 600};
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        beats[i].strLevel = levels[i];
+        beats[i].params[PARAM_H1] = h1[i];
+    }
+    wnd.SetLevels(ParamsByLevel(beats));
+    EXPECT_TRUE(table->isVisible());
+    const int nH1 = table->FindRow(QStringLiteral("h1"));
+    ASSERT_GE(nH1, 0);
+    const int nDecimals = ParamInfo(PARAM_H1).nDecimals;
+    EXPECT_EQ(table->Text(nH1, 1), QString::number(850.0, 'f', nDecimals));  // light
+    EXPECT_EQ(table->Text(nH1, 2), QStringLiteral("--"));                    // medium: none
+    EXPECT_EQ(table->Text(nH1, 3), QString::number(500.0, 'f', nDecimals));  // deep
+    wnd.SetLevels({});
+    EXPECT_FALSE(table->isVisible());
+}
+
 }  // namespace
+

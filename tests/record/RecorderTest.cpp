@@ -240,9 +240,10 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
         if (ev.strText.startsWith(QStringLiteral("beat")) || ev.strText == QStringLiteral("premature"))
             annotations.push_back(ev);
     ASSERT_EQ(annotations.size(), nBeats);
+    const qsizetype nFlags = QString::fromLatin1(BEATS_COLUMN_LINE).split(u',').indexOf("flags");
     for (std::size_t i = 0; i < nBeats; ++i) {
         EXPECT_EQ(rows[i][1].toDouble(), beats[i].dOnset);
-        EXPECT_EQ(rows[i].back().isEmpty(), beats[i].nFlags == 0);
+        EXPECT_EQ(rows[i].value(nFlags).isEmpty(), beats[i].nFlags == 0);
         EXPECT_EQ(annotations[i].strText, beats[i].nFlags == 0             ? QStringLiteral("beat")
                                           : beats[i].nFlags == BEAT_PREMATURE ? QStringLiteral("premature")
                                                                               : QStringLiteral("beat?"));

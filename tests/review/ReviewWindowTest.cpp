@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -186,9 +187,21 @@ TEST_F(ReviewWindowTest, FlaggedBeatIsBandedInItsReasonsColourAndNamedOnHover) {
     std::stringstream out;
     std::string line;
     int nRow = 0;
+    std::size_t nFlags = 0;  // the flags' column, found by its name
     while (std::getline(in, line)) {
-        if (!line.empty() && line[0] != '#' && line.rfind("beat,", 0) != 0 && ++nRow == 30)
-            line = line.substr(0, line.rfind(',') + 1) + "premature";
+        std::vector<std::string> fields;
+        std::stringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+        if (!line.empty() && line.back() == ',')
+            fields.emplace_back();
+        if (line.rfind("beat,", 0) == 0)
+            nFlags = static_cast<std::size_t>(
+                std::find(fields.begin(), fields.end(), "flags") - fields.begin());
+        else if (!line.empty() && line[0] != '#' && ++nRow == 30 && nFlags < fields.size()) {
+            fields[nFlags] = "premature";
+            line.clear();
+            for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + fields[i];
+        }
         out << line << '\n';
     }
     in.close();
@@ -451,7 +464,12 @@ TEST_F(ReviewWindowTest, CompareShowsBothTakesAndTheirDifference) {
 
 TEST_F(ReviewWindowTest, ATakeThatCannotBeReviewedSaysWhyInOneBox) {
     Make(TakeOptions{20, {}, true});
-    std::ofstream(BeatsPathFor(m_strCsv), std::ios::app) << "99,900.000,,,,900.800,0.8,,,,,,,,,,,,,,,,,,,,\n";
+    // A whole row, every column there, whose beat lies far past the recording's end.
+    const std::string strColumns = BEATS_COLUMN_LINE;
+    std::string strRow = "99,900.000,,,,900.800,0.8";
+    for (std::size_t n = std::count(strColumns.begin(), strColumns.end(), ',') - 6; n > 0; --n)
+        strRow += ',';
+    std::ofstream(BeatsPathFor(m_strCsv), std::ios::app) << strRow << '\n';
     CReviewWnd wnd;
     EXPECT_FALSE(wnd.Open(QString::fromStdString(m_strCsv)));
     ASSERT_EQ(m_boxes.size(), 1u);

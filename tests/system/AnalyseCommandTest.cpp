@@ -91,7 +91,8 @@ QList<QMap<QString, QString>> ReadBeats(const QString& strPath) {
         rows << row;
     }
     EXPECT_EQ(columns.value(0), "beat");
-    EXPECT_EQ(columns.value(columns.size() - 1), "flags");
+    EXPECT_TRUE(columns.contains("flags"));
+    EXPECT_EQ(columns.value(columns.size() - 1), "level");
     return rows;
 }
 
