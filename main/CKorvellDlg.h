@@ -119,6 +119,11 @@ public:
     CExaminationWnd* GetExaminationWindow() const { return m_pExamWnd; }
     // Opens the store when it is not open; false with the reason kept for the window.
     bool OpenStore();
+    // Asks for the password of a server that wants one libpq has none for (a dialog unless a
+    // test answers); empty: the user declined.
+    using PasswordAsker =
+        std::function<std::optional<QString>(QWidget* pOwner, const QString& strDatabase)>;
+    void SetPasswordAsker(PasswordAsker asker) { m_askPassword = std::move(asker); }
     // Stores the takes a killed or disconnected run left in the takes folder.
     void StorePendingTakes();
     // The examination's one-page report, and its takes written out into a folder, both from the
@@ -236,6 +241,8 @@ private:
     CExaminationWnd* m_pExamWnd = nullptr;
     QTimer m_guidedTimer;
     std::optional<ExaminationStart> m_startExamination;
+    PasswordAsker m_askPassword;
+    std::optional<QString> AskPassword(const QString& strDatabase);
     void BeginStartExamination();
     ReportPathChooser m_chooseReportPath;
     QTimer m_analysisTimer;

@@ -2,6 +2,8 @@
 // each take stored on the store's own thread once its files are finished, and the takes a
 // killed or disconnected run left behind stored at the next start.
 #include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
@@ -47,7 +49,18 @@ bool CKorvellDlg::OpenStore() {
         return false;
     }
     m_pStore = std::make_unique<Store>();
-    if (!m_pStore->Open(address)) {
+    bool bOpen = m_pStore->Open(address);
+    // A clinic's server that wants a password libpq has none for: asked of the user, kept in
+    // memory for this run and handed to this window's connections only.
+    while (!bOpen && m_pStore->LastFault() == StoreConnection::PASSWORD) {
+        const std::optional<QString> password = AskPassword(address.Describe());
+        if (!password)
+            break;
+        address.strPassword = *password;
+        m_pStore = std::make_unique<Store>();
+        bOpen = m_pStore->Open(address);
+    }
+    if (!bOpen) {
         m_strStoreError = m_pStore->Error();
         return false;
     }
@@ -56,6 +69,18 @@ bool CKorvellDlg::OpenStore() {
     m_session.SetTakeDatabase(address.Describe());
     m_strStoreError.clear();
     return true;
+}
+
+std::optional<QString> CKorvellDlg::AskPassword(const QString& strDatabase) {
+    if (m_askPassword)
+        return m_askPassword(this, strDatabase);
+    bool bOk = false;
+    const QString strPassword =
+        QInputDialog::getText(this, tr("数据库密码"), tr("%1 的密码：").arg(strDatabase),
+                              QLineEdit::Password, QString(), &bOk);
+    if (!bOk)
+        return std::nullopt;
+    return strPassword;
 }
 
 void CKorvellDlg::AddExaminationItem(QMenu& menu) {

@@ -14,6 +14,10 @@ struct DatabaseAddress {
     int nPort = 0;
     QString strUser;
     QString strName;
+    // PostgreSQL: a password the window asked of the user because the server wanted one and
+    // libpq had none. Held in memory for this run only: never printed (Describe leaves it
+    // out), never written anywhere.
+    QString strPassword;
     // SQLite: how long a writer waits for another program's transaction before it gives up.
     // A store of a long take on a loaded machine takes well under a second.
     int nWaitMs = 10000;

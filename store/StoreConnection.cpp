@@ -164,7 +164,10 @@ bool StoreConnection::OpenPostgres() {
         return false;
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_strName);
-    // No password is ever given here: libpq takes it from PGPASSWORD, PGPASSFILE or ~/.pgpass.
+    // libpq takes the password from PGPASSWORD, PGPASSFILE or ~/.pgpass; only one the user
+    // typed into the window's dialog, when the server asked for one, is given here.
+    if (!m_address.strPassword.isEmpty())
+        db.setPassword(m_address.strPassword);
     if (!m_address.strHost.isEmpty())
         db.setHostName(m_address.strHost);
     if (m_address.nPort > 0)
@@ -325,8 +328,13 @@ bool StoreConnection::Fail(const QSqlError& error, const QString& strWhat) {
                                                                      : error.databaseText());
     QString strWhy;
     if (IsPostgres()) {
-        if (strCode.startsWith(QLatin1String("08")) || strCode.startsWith(QLatin1String("57P")) ||
-            strCode.isEmpty()) {
+        // libpq's own words: a connection has no SQLSTATE to tell them by.
+        if (strDriver.contains(QLatin1String("no password supplied")) ||
+            strDriver.contains(QLatin1String("password authentication failed"))) {
+            m_fault = PASSWORD;
+            strWhy = QStringLiteral("the server asks for a password");
+        } else if (strCode.startsWith(QLatin1String("08")) ||
+                   strCode.startsWith(QLatin1String("57P")) || strCode.isEmpty()) {
             m_fault = SERVER;
             strWhy = QStringLiteral("the server cannot be reached");
         } else if (strCode == QLatin1String("53100")) {

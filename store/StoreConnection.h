@@ -14,7 +14,10 @@ class QSqlQuery;
 
 class StoreConnection {
 public:
-    enum Fault { NONE, CANNOT_OPEN, LOCKED, READ_ONLY, FULL, CORRUPT, SERVER, NEWER, REFUSED, OTHER };
+    // PASSWORD: the server asks for a password and libpq has none (or a wrong one).
+    enum Fault {
+        NONE, CANNOT_OPEN, LOCKED, READ_ONLY, FULL, CORRUPT, SERVER, NEWER, REFUSED, OTHER, PASSWORD
+    };
 
     StoreConnection();
     ~StoreConnection();

@@ -442,6 +442,14 @@
         <source>采集已记录到 %1，但未能存入数据库：%2。下次启动时将再次存入。</source>
         <translation>The take was recorded to %1 but could not be stored in the database: %2. It will be stored at the next start.</translation>
     </message>
+    <message>
+        <source>数据库密码</source>
+        <translation>Database password</translation>
+    </message>
+    <message>
+        <source>%1 的密码：</source>
+        <translation>Password for %1:</translation>
+    </message>
 </context>
 <context>
     <name>CMSComm</name>
@@ -895,7 +903,7 @@
     </message>
     <message>
         <source>各层为该层有效脉搏的均值；高度从脉搏起点（足）与下一起点的连线量起。</source>
-        <translation>Each level: the mean of its accepted beats; heights are measured from the line joining a beat's foot to the next.</translation>
+        <translation>Each level: the mean of its accepted beats; heights are measured from the line joining a beat&apos;s foot to the next.</translation>
     </message>
     <message>
         <source>左手</source>

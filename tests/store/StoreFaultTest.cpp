@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "QStringPrinter.h"
@@ -169,6 +170,41 @@ TEST(StoreFault, EachSaysWhyAndLosesNothing) {
              EXPECT_EQ(f.store.AddTake(take), Store::ADDED) << f.store.Error().toStdString();
              EXPECT_EQ(f.target.Query("SELECT state FROM take WHERE uuid = '" + take.strUuid + "'"),
                        "complete");
+         }},
+        {"a server that wants a password libpq has none for says so, and takes one typed",
+         StoreTarget::POSTGRESQL,
+         [](FaultFixture& f) {
+             // The password as the test's own password file holds it: host:port:db:user:pw.
+             const QByteArray passFile = qgetenv("PGPASSFILE");
+             QFile pass(QFile::decodeName(passFile));
+             ASSERT_TRUE(pass.open(QIODevice::ReadOnly));
+             const QString strPassword =
+                 QString::fromUtf8(pass.readAll()).trimmed().section(u':', 4);
+             pass.close();
+             ASSERT_FALSE(strPassword.isEmpty());
+             QTemporaryDir empty;
+             const QString strEmpty = empty.filePath(QStringLiteral("pgpass"));
+             QFile none(strEmpty);
+             ASSERT_TRUE(none.open(QIODevice::WriteOnly));
+             none.close();
+             qputenv("PGPASSFILE", QFile::encodeName(strEmpty));
+             DatabaseAddress address;
+             QString strError;
+             ASSERT_TRUE(ParseDatabaseAddress(f.target.Address(), address, strError));
+             Store asked;
+             EXPECT_FALSE(asked.Open(address));
+             EXPECT_EQ(asked.LastFault(), StoreConnection::PASSWORD) << asked.Error().toStdString();
+             EXPECT_TRUE(OneLine(asked.Error()));
+             address.strPassword = QStringLiteral("not it");
+             Store wrong;
+             EXPECT_FALSE(wrong.Open(address));
+             EXPECT_EQ(wrong.LastFault(), StoreConnection::PASSWORD);
+             EXPECT_FALSE(wrong.Error().contains(QStringLiteral("not it"))) << "never printed";
+             EXPECT_FALSE(address.Describe().contains(QStringLiteral("not it")));
+             address.strPassword = strPassword;
+             Store typed;
+             EXPECT_TRUE(typed.Open(address)) << typed.Error().toStdString();
+             qputenv("PGPASSFILE", passFile);
          }},
     };
     for (const auto& row : rows) {
