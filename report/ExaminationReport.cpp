@@ -1,15 +1,17 @@
 #include "ExaminationReport.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "PulseReport.h"
 #include "ReportPlot.h"
 #include "ReportText.h"
+#include "WholeFileWriter.h"
 
 namespace {
 
@@ -205,20 +207,21 @@ bool WriteExaminationReport(const ExaminationReportInput& input, const QString& 
             *pError = strWhy;
         return false;
     };
-    QSaveFile file(strPdf);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    QPdfWriter writer(&file);
+    // As the pulse report: the name looked at first, the PDF written whole once complete.
+    WholeFileWriter file;
+    if (!file.Open(QFile::encodeName(strPdf).toStdString()))
+        return fail(QString::fromLocal8Bit(file.Reason().c_str()));
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(REPORT_RESOLUTION);
     writer.setCreator(input.strProgram);
     writer.setTitle(PulseReportText::tr("Korvell 检查报告"));
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        file.cancelWriting();
+    if (!painter.begin(&writer))
         return fail(PulseReportText::tr("无法生成 PDF"));
-    }
     PageCanvas canvas(painter, REPORT_RESOLUTION / MM_PER_INCH);
     PaintHeader(canvas, input);
     PaintTable(canvas, input);
@@ -228,7 +231,8 @@ bool WriteExaminationReport(const ExaminationReportInput& input, const QString& 
     canvas.Text(FOOTER.adjusted(0, 0.5, 0, 0), PulseReportText::tr("第 %1 页，共 %2 页").arg(1).arg(1),
                 7, Qt::AlignRight | Qt::AlignVCenter, false, NOTE_COLOR);
     painter.end();
-    if (!file.commit())
-        return fail(file.errorString());
+    if (!file.Write(pdf.data().constData(), static_cast<std::size_t>(pdf.data().size())) ||
+        !file.Commit())
+        return fail(QString::fromLocal8Bit(file.Reason().c_str()));
     return true;
 }

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "ReportFigures.h"
 #include "Store.h"
 #include "TakeIdentity.h"
+#include "WholeFileWriter.h"
 
 namespace {
 
@@ -40,7 +40,9 @@ TakeAnalysis AnalyseTake(const QString& strCsv, const QString& strBeats,
     BeatsCsvWriter beats;
     const std::string program = strProgram.toStdString();
     const bool bBeats = !strBeats.isEmpty();
-    if (bBeats && !beats.Open(QFile::encodeName(strBeats).toStdString(), program)) {
+    // Whole, as --analyse writes it: an export made again into the same folder replaces it.
+    if (bBeats && !beats.OpenWhole(QFile::encodeName(strBeats).toStdString(), program,
+                                   {QFile::encodeName(strCsv).toStdString()})) {
         result.strError = QString::fromStdString(beats.Error());
         return result;
     }
@@ -55,6 +57,12 @@ TakeAnalysis AnalyseTake(const QString& strCsv, const QString& strBeats,
         result.strError = QString::fromStdString(analysis.strError);
         return result;
     }
+    // The last beat waits for a successor that never comes.
+    if (const PulseEvents last = analyzer.Finish(); last.beat) {
+        collector.AddBeat(*last.beat);
+        if (bBeats)
+            beats.Add(*last.beat, analyzer.Clock());
+    }
     if (bBeats && !beats.Close(analyzer.Clock())) {
         result.strError = QString::fromStdString(beats.Error());
         return result;
@@ -68,11 +76,12 @@ TakeAnalysis AnalyseTake(const QString& strCsv, const QString& strBeats,
     return result;
 }
 
+// Whole or absent, readable by its owner only, never through a link or into a FIFO.
 bool WritePrivate(const QString& strPath, const QByteArray& data, QString& strError) {
-    QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-        !file.setPermissions(OWNER_FILE) || !file.commit()) {
-        strError = QStringLiteral("cannot write %1: %2").arg(strPath, file.errorString());
+    WholeFileWriter file;
+    if (!file.Open(QFile::encodeName(strPath).toStdString()) ||
+        !file.Write(data.constData(), static_cast<std::size_t>(data.size())) || !file.Commit()) {
+        strError = QString::fromLocal8Bit(file.Error().c_str());
         return false;
     }
     return true;

@@ -110,11 +110,7 @@ bool TakeFromRecording(const QString& strCsv, Take& take, QString& strError) {
     QString strLevel;
     take.beats.clear();
     take.summary = TakeSummary();
-    for (const RecordRow& row : rec.rows) {
-        const PulseEvents events = analyzer.Push(row.dTime, row.wPressure, row.wSample);
-        if (!events.beat)
-            continue;
-        PulseBeat beat = *events.beat;
+    const auto takeBeat = [&](PulseBeat beat) {
         // The level pressed when the beat began.
         for (; nEvent < rec.events.size() && rec.events[nEvent].dTime <= beat.dOnset; ++nEvent) {
             const std::string_view what = rec.events[nEvent].strWhat;
@@ -134,7 +130,14 @@ bool TakeFromRecording(const QString& strCsv, Take& take, QString& strError) {
             if (beat.params[PARAM_H1])
                 points.emplace_back(beat.dPressure, *beat.params[PARAM_H1]);
         }
-    }
+    };
+    for (const RecordRow& row : rec.rows)
+        if (const PulseEvents events = analyzer.Push(row.dTime, row.wPressure, row.wSample);
+            events.beat)
+            takeBeat(*events.beat);
+    // The last beat waits for a successor that never comes.
+    if (const PulseEvents last = analyzer.Finish(); last.beat)
+        takeBeat(*last.beat);
     const RhythmSummary summary = rhythm.Result();
     take.summary.dRate = summary.dMeanRate;
     take.summary.dSdnnMs = Ms(summary.dSdnn);
