@@ -35,11 +35,15 @@ public:
     void Refresh();
     // The report button is usable only while there is an observation to report.
     void SetReportEnabled(bool bEnabled);
+    // The review button is usable once the observation's recording exists.
+    void SetReviewEnabled(bool bEnabled);
 
 signals:
     void VisibilityChanged(bool bVisible);
     // "保存报告…" was clicked: the owner asks where and writes the report.
     void SaveReportRequested();
+    // "回顾…" was clicked: the owner opens the review of the observation's recording.
+    void ReviewRequested();
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
@@ -63,6 +67,7 @@ private:
     QLabel* m_lblBeat = nullptr;
     QLabel* m_lblClock = nullptr;
     QPushButton* m_btnReport = nullptr;
+    QPushButton* m_btnReview = nullptr;
     CParamTable* m_table = nullptr;
     CAverageBeatPlot* m_plotBeat = nullptr;
     CPressurePlot* m_plotPressure = nullptr;

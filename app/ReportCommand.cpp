@@ -7,6 +7,7 @@
 #include "KorvellVersion.h"
 #include "PulseReport.h"
 #include "ReportCollector.h"
+#include "ReviewedInput.h"
 #include "UiLanguage.h"
 
 namespace {
@@ -49,6 +50,10 @@ int RunReport(const CommandLine& options, const char* pszProgram) {
     ReportInput& input = report.input;
     input.strSource = strCsv;
     input.strProgram = QStringLiteral("Korvell " KORVELL_VERSION);
+    // The corrections a clinician saved beside the recording are what the report states.
+    if (std::string strWhy; !UseReviewedBeats(input, strWhy))
+        std::fprintf(stderr, "korvell: %s: warning: the review is not used: %s\n",
+                     QFile::encodeName(strCsv).constData(), strWhy.c_str());
     const QString strPdf =
         options.strReportOut.isEmpty() ? ReportPathFor(strCsv) : options.strReportOut;
     QString strError;
@@ -56,8 +61,8 @@ int RunReport(const CommandLine& options, const char* pszProgram) {
         return Fail(strPdf, "cannot write the report: " + strError.toStdString());
     long nAccepted = 0;
     for (const PulseBeat& beat : input.beats) nAccepted += beat.IsAccepted() ? 1 : 0;
-    std::fprintf(stderr, "korvell: %s: %zu beats, %ld accepted; report written to %s\n",
-                 QFile::encodeName(strCsv).constData(), input.beats.size(),
-                 nAccepted, QFile::encodeName(strPdf).constData());
+    std::fprintf(stderr, "korvell: %s: %zu beats, %ld accepted%s; report written to %s\n",
+                 QFile::encodeName(strCsv).constData(), input.beats.size(), nAccepted,
+                 input.nReviewChanged ? " as reviewed" : "", QFile::encodeName(strPdf).constData());
     return 0;
 }

@@ -30,6 +30,11 @@ public:
     // Asks the user a yes/no question (removing a take); tests answer it.
     using Confirm = std::function<bool(QWidget* pOwner, const QString& strQuestion)>;
     void SetConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    // Asks the user to pick one of the items (the take to compare with); -1 for none. Tests
+    // answer it.
+    using ChooseItem = std::function<int(QWidget* pOwner, const QString& strTitle,
+                                         const QStringList& items)>;
+    void SetChooseItem(ChooseItem choose) { m_choose = std::move(choose); }
 
     // The examination under way and the place chosen for the next take; empty before one.
     std::optional<TakeContext> Context() const;
@@ -49,6 +54,9 @@ signals:
     void ContextChanged();
     // The examination report was asked for.
     void ExaminationReportRequested(const QString& strExaminationUuid);
+    // The take chosen in the grid is to be reviewed, or compared with another of the patient's.
+    void ReviewRequested(const QString& strTake);
+    void CompareRequested(const QString& strTake, const QString& strOther);
 
 private:
     void OnFind();
@@ -57,6 +65,8 @@ private:
     void OnPlaceChanged();
     void OnMoveTake();
     void OnRemoveTake();
+    void OnReviewTake();
+    void OnCompareTakes();
     void ShowPatient(const Patient& patient);
     void SetStatus(const QString& strText);
     // The take chosen in the grid's cell under the cursor; empty for none.
@@ -64,6 +74,7 @@ private:
 
     Store& m_store;
     Confirm m_confirm;
+    ChooseItem m_choose;
     std::optional<Patient> m_patient;
     std::optional<Examination> m_examination;
     std::vector<TakeListRow> m_takes;  // of the examination under way
@@ -84,6 +95,8 @@ private:
     QPushButton* m_btnMove = nullptr;
     QPushButton* m_btnRemove = nullptr;
     QPushButton* m_btnReport = nullptr;
+    QPushButton* m_btnReview = nullptr;
+    QPushButton* m_btnCompare = nullptr;
     QLabel* m_lblStatus = nullptr;
 };
 

@@ -23,6 +23,7 @@ class QLineEdit;
 class QPushButton;
 class CAnalysisWnd;
 class CExaminationWnd;
+class CReviewWnd;
 class PulseAnalyzer;
 class Store;
 class StoreThread;
@@ -121,6 +122,14 @@ public:
     bool OpenStore();
     // Stores the takes a killed or disconnected run left in the takes folder.
     void StorePendingTakes();
+    // The review of a stored take, and two stored takes side by side, each in a window of its
+    // own; the take is made again from the database where its files are gone.
+    void OpenTakeReview(const QString& strUuid);
+    void OpenTakeComparison(const QString& strUuid, const QString& strOther);
+    // The review of the observation just ended, once its recording is closed.
+    void OpenObservationReview();
+    // That recording; empty while it is written or when there is none.
+    QString ReviewableRecording() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -233,6 +242,9 @@ private:
     QTimer m_guidedTimer;
     std::optional<ExaminationStart> m_startExamination;
     void BeginStartExamination();
+    void KeepReviewInStore(CReviewWnd& wnd, const QString& strUuid);
+    // False after a message box saying why the take cannot be opened.
+    bool PrepareTake(const QString& strUuid, const QString& strFolder, QString& strCsv);
     ReportPathChooser m_chooseReportPath;
     QTimer m_analysisTimer;
 };

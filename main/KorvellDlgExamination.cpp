@@ -63,6 +63,10 @@ void CKorvellDlg::OpenExaminationWindow() {
                            MsgIcon::Stop);
         connect(m_pExamWnd, &CExaminationWnd::ContextChanged, this,
                 [this] { m_session.SetTakeContext(m_pExamWnd->Context()); });
+        connect(m_pExamWnd, &CExaminationWnd::ReviewRequested, this,
+                &CKorvellDlg::OpenTakeReview);
+        connect(m_pExamWnd, &CExaminationWnd::CompareRequested, this,
+                &CKorvellDlg::OpenTakeComparison);
         connect(&m_pExamWnd->GuidedBar(), &CGuidedBar::EndPressRequested, this,
                 [this] { m_session.EndPress(); });
         m_guidedTimer.setInterval(GUIDED_PERIOD);

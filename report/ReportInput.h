@@ -27,4 +27,6 @@ struct ReportInput {
 
     std::vector<PulseBeat> beats;        // every beat, flagged ones too, in order
     std::optional<AverageBeat> average;  // as the analysis had it at the end
+    // The beats are a saved review's: how many beats it changed. Empty: as analysed.
+    std::optional<int> nReviewChanged;
 };
