@@ -140,6 +140,11 @@ bool AnalyseSamples(const ReviewTake& take, BeatsTable& table,
                 progress(static_cast<double>(i) / static_cast<double>(nRows));
         }
     }
+    // The beat the analysis still holds at the end is taken, as --analyse takes it.
+    if (const PulseEvents last = analyzer.Finish(); last.beat) {
+        table.beats.push_back(*last.beat);
+        table.fields.emplace_back();
+    }
     if (analyzer.Clock().Rate() > 0)
         table.dSampleRate = analyzer.Clock().Rate();
     if (progress)

@@ -82,6 +82,10 @@
         <source>%1（60 秒内 %2 搏，均未接受）</source>
         <translation>%1 (%2 beats in 60 s, none accepted)</translation>
     </message>
+    <message>
+        <source>回顾…</source>
+        <translation>Review…</translation>
+    </message>
 </context>
 <context>
     <name>CAverageBeatPlot</name>
@@ -280,6 +284,26 @@
         <source>采集已删除</source>
         <translation>Take removed</translation>
     </message>
+    <message>
+        <source>回顾…</source>
+        <translation>Review…</translation>
+    </message>
+    <message>
+        <source>比较…</source>
+        <translation>Compare…</translation>
+    </message>
+    <message>
+        <source>检查 %1：%2 %3 %4，%5</source>
+        <translation>Examination %1: %2 %3 %4, %5</translation>
+    </message>
+    <message>
+        <source>该患者没有其他采集可比较</source>
+        <translation>The patient has no other take to compare with</translation>
+    </message>
+    <message>
+        <source>与哪一次采集比较？</source>
+        <translation>Compare with which take?</translation>
+    </message>
 </context>
 <context>
     <name>CGuidedBar</name>
@@ -405,6 +429,18 @@
     <message>
         <source>采集已记录到 %1，但未能存入数据库：%2。下次启动时将再次存入。</source>
         <translation>The take was recorded to %1 but could not be stored in the database: %2. It will be stored at the next start.</translation>
+    </message>
+    <message>
+        <source>复核结果无法读取，报告按分析结果：%1</source>
+        <translation>The review cannot be read; the report uses the analysis as it is: %1</translation>
+    </message>
+    <message>
+        <source>无法创建临时文件夹</source>
+        <translation>cannot make a temporary folder</translation>
+    </message>
+    <message>
+        <source>采集无法打开：%1</source>
+        <translation>The take cannot be opened: %1</translation>
     </message>
 </context>
 <context>
@@ -777,6 +813,10 @@
         <source>%1 次有效脉搏%2，不计入 h4、h5、t4、t5。</source>
         <translation>%1 accepted beats with %2 are left out of h4, h5, t4 and t5.</translation>
     </message>
+    <message>
+        <source>已按复核结果：%1 搏经修改</source>
+        <translation>As reviewed: %1 beats changed</translation>
+    </message>
 </context>
 <context>
     <name>PulseWords</name>
@@ -1132,6 +1172,10 @@
     <message>
         <source>沉取</source>
         <translation>deep</translation>
+    </message>
+    <message>
+        <source>复核已保存到文件，但未能存入数据库：%1</source>
+        <translation>The review is saved to its files but could not be stored in the database: %1</translation>
     </message>
 </context>
 <context>
