@@ -4,6 +4,8 @@
 // what is remembered between runs, a fresh analysis for each observation.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -27,6 +30,7 @@
 #include "CAnalysisWnd.h"
 #include "CKorvellDlg.h"
 #include "CParamTable.h"
+#include "CReviewWnd.h"
 #include "DialogBuilder.h"
 #include "FakeTick.h"
 #include "MessageBox.h"
@@ -35,6 +39,8 @@
 #include "ReplyBytes.h"
 #include "SerialPortList.h"
 #include "SimPulse.h"
+#include "Store.h"
+#include "TakeRecording.h"
 #include "WaitFor.h"
 #include "WaveMapping.h"
 #include "resource.h"
@@ -674,6 +680,80 @@ TEST_F(AnalysisLineTest, RecordingLeavesTheBeatsOfItsObservationBesideItsCsv) {
         EXPECT_GE(dOnset, 0) << row.toStdString();
         EXPECT_LE(dOnset, 12) << row.toStdString();
     }
+}
+
+// The observation just ended is reviewed from the analysis window once its recording is
+// closed; stored as a take, it is reviewed from the database after its files are gone, and the
+// correction saved there.
+TEST_F(AnalysisLineTest, ReviewOpensOnTheEndedObservationAndOnAStoredTakeWithoutItsFiles) {
+    QStringList messages;
+    SetMessageBoxInterceptor([&](const MessageBoxCall& call) { messages << call.text; });
+    QTemporaryDir folder;
+    m_dlg->GetRecorder().SetFolder(folder.path());
+    m_dlg->GetRecorder().SetEnabled(true);
+    OpenCom1();
+    m_dlg->OpenAnalysisWindow();
+    auto* pButton = m_dlg->GetAnalysisWindow()->findChild<QPushButton*>(QStringLiteral("review"));
+    ASSERT_NE(pButton, nullptr);
+    // At the sensor's own pace, so the recording's times are a sensor's: the review tells a
+    // beats file made at another rate by them.
+    constexpr int SECONDS = 5, PER_SECOND = 250, PIECE = 25;
+    QElapsedTimer clock;
+    clock.start();
+    long nSent = 0;
+    for (int nPiece = 0; nPiece < SECONDS * PER_SECOND / PIECE; ++nPiece) {
+        const qint64 nDueMs = qint64(nPiece) * PIECE * 1000 / PER_SECOND;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= nDueMs; }, 2000));
+        ASSERT_TRUE(Send(PIECE, nSent));
+    }
+    m_dlg->OnAnalysisTimer();
+    EXPECT_FALSE(pButton->isEnabled()) << "the recording is still being written";
+    Stop();
+    m_dlg->GetRecorder().FinishExports();
+    m_dlg->OnAnalysisTimer();
+    ASSERT_TRUE(pButton->isEnabled());
+    const QString strCsv = m_dlg->GetRecorder().CsvPath();
+    const auto reviewWindows = [&] { return m_dlg->findChildren<CReviewWnd*>(); };
+    QTest::mouseClick(pButton, Qt::LeftButton);
+    ASSERT_EQ(reviewWindows().size(), 1) << messages.join(QLatin1Char(10)).toStdString();
+    CReviewWnd* pWnd = reviewWindows()[0];
+    EXPECT_TRUE(pWnd->isWindow() && pWnd->isVisible());
+    EXPECT_TRUE(pWnd->windowTitle().contains(QFileInfo(strCsv).fileName()));
+    ASSERT_NE(pWnd->Session(), nullptr);
+    EXPECT_GE(pWnd->Session()->Beats().size(), 3u);
+    ASSERT_TRUE(pWnd->close());
+    ASSERT_EVENTUALLY(reviewWindows().isEmpty(), 3000);
+
+    // The recording stored as a take, then its files removed.
+    const QString strDatabase = folder.filePath(QStringLiteral("korvell.sqlite"));
+    m_dlg->SetDatabaseOption(QStringLiteral("sqlite:") + strDatabase);
+    Store store;
+    DatabaseAddress address;
+    address.strPath = strDatabase;
+    ASSERT_TRUE(store.Open(address)) << store.Error().toStdString();
+    Take take;
+    QString strError;
+    ASSERT_TRUE(TakeFromRecording(strCsv, take, strError)) << strError.toStdString();
+    take.strExaminationUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    take.strPatientCode = QStringLiteral("R-1");
+    ASSERT_EQ(store.AddTake(take), Store::ADDED) << store.Error().toStdString();
+    for (const QString& strFile : QDir(folder.path()).entryList({QStringLiteral("*.csv"),
+                                                                 QStringLiteral("*.edf")}))
+        ASSERT_TRUE(QFile::remove(folder.filePath(strFile)));
+    m_dlg->OpenTakeReview(take.strUuid);
+    ASSERT_EQ(reviewWindows().size(), 1) << messages.join('\n').toStdString();
+    pWnd = reviewWindows()[0];
+    ASSERT_NE(pWnd->Session(), nullptr);
+    EXPECT_EQ(pWnd->Session()->Beats().size(), take.beats.size()) << "the stored beats";
+    QTest::keyClick(pWnd, Qt::Key_Delete);
+    QTest::keyClick(pWnd, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    const std::optional<TakeReview> review = store.LoadReview(take.strUuid);
+    ASSERT_TRUE(review) << store.Error().toStdString();
+    EXPECT_EQ(review->nEdits, 1);
+    EXPECT_TRUE(review->editsCsv.contains(",reject,"));
+    EXPECT_TRUE(store.ListTakes(QStringLiteral("R-1"))[0].bReviewed);
+    ASSERT_TRUE(pWnd->close());
 }
 
 }  // namespace
