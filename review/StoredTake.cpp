@@ -79,7 +79,12 @@ bool PrepareStoredTake(Store& store, const QString& strUuid, const QString& strF
             strError = QStringLiteral("the store holds no samples of the take %1").arg(strUuid);
             return false;
         }
-        strCsv = QDir(strFolder).filePath(strUuid + QStringLiteral(".csv"));
+        // Named by the uuid as a uuid reads, whatever text a shared database holds for it, so
+        // the name never leaves the folder.
+        const QUuid id(strUuid);
+        strCsv = QDir(strFolder).filePath(
+            (id.isNull() ? QStringLiteral("take") : id.toString(QUuid::WithoutBraces)) +
+            QStringLiteral(".csv"));
         files.emplace_back(Local(strCsv), take->csv.toStdString());
         if (!take->beats.empty() && !take->strBeatsColumns.isEmpty())
             files.emplace_back(BeatsPathFor(Local(strCsv)), BeatsFile(*take).toStdString());
