@@ -20,6 +20,7 @@ bool ReadReviewedBeats(const std::string& strCsv, ReviewedBeats& result, std::st
         result.nAdded += (rb.nMarks & REVIEW_ADDED) ? 1 : 0;
         result.nMoved += (rb.nMarks & REVIEW_MOVED) ? 1 : 0;
         result.nAccepted += (rb.nMarks & REVIEW_ACCEPTED) ? 1 : 0;
+        result.nChanged += rb.nMarks != 0 ? 1 : 0;
         if (rb.IsRejected())
             continue;
         PulseBeat beat = rb.beat;

@@ -17,7 +17,9 @@ struct ReviewedBeats {
     // The counted beats averaged; empty when none is counted or nothing was reviewed.
     std::optional<AverageBeat> average;
     int nRejected = 0, nAdded = 0, nMoved = 0, nAccepted = 0;
-    int Changed() const { return nRejected + nAdded + nMoved + nAccepted; }
+    // Beats the review changed, each once however many of those it is.
+    int nChanged = 0;
+    int Changed() const { return nChanged; }
 };
 
 // The recording's beats with its saved corrections (none saved: bReviewed false and the
