@@ -753,7 +753,26 @@ TEST_F(AnalysisLineTest, ReviewOpensOnTheEndedObservationAndOnAStoredTakeWithout
     EXPECT_EQ(review->nEdits, 1);
     EXPECT_TRUE(review->editsCsv.contains(",reject,"));
     EXPECT_TRUE(store.ListTakes(QStringLiteral("R-1"))[0].bReviewed);
-    ASSERT_TRUE(pWnd->close());
+
+    // Closing the main window with a correction unsaved asks first; kept, both stay open.
+    QTest::keyClick(pWnd, Qt::Key_Right);
+    QTest::keyClick(pWnd, Qt::Key_Delete);
+    MsgAnswer answer = MsgAnswer::Cancel;
+    int nAsked = 0;
+    SetQuestionInterceptor([&](const MessageBoxCall&) {
+        ++nAsked;
+        return answer;
+    });
+    m_dlg->reject();
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_TRUE(m_dlg->isVisible());
+    EXPECT_EQ(reviewWindows().size(), 1);
+    answer = MsgAnswer::Discard;
+    m_dlg->reject();
+    SetQuestionInterceptor({});
+    EXPECT_EQ(nAsked, 2);
+    EXPECT_FALSE(m_dlg->isVisible());
+    EXPECT_EQ(store.LoadReview(take.strUuid)->nEdits, 1) << "discarded, not saved";
 }
 
 }  // namespace
