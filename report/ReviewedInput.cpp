@@ -1,7 +1,8 @@
 #include "ReviewedInput.h"
 
-#include <QFile>
 #include <sys/stat.h>
+
+#include <QFile>
 
 #include "ReviewFiles.h"
 #include "ReviewedBeats.h"

@@ -51,8 +51,8 @@ bool ReviewForStore(const ReviewSession& session, TakeReview& review, QString& s
     }
     const std::vector<BeatEdit>& edits = session.Edits();
     review.nEdits = static_cast<long>(edits.size());
-    review.strReviewedBy = QString::fromStdString(edits.empty() ? SystemUser()
-                                                                : edits.back().strUser);
+    review.strReviewedBy =
+        QString::fromStdString(edits.empty() ? SystemUser() : edits.back().strUser);
     review.strReviewedAt = QString::fromStdString(UtcNow());
     TakeSummary& s = review.summary;
     for (const ReviewedBeat& rb : session.Beats()) {
@@ -71,4 +71,3 @@ bool ReviewForStore(const ReviewSession& session, TakeReview& review, QString& s
         s.dBestPressure = figures.pressure.dBestPressure;
     return true;
 }
-

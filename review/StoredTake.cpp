@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "BeatsCsv.h"
-#include "StoredReviewFiles.h"
 #include "Store.h"
+#include "StoredReviewFiles.h"
 #include "TakeSamples.h"
 #include "WholeFile.h"
 
@@ -67,9 +67,8 @@ bool PrepareStoredTake(Store& store, const QString& strUuid, const QString& strF
                        QString& strCsv, QString& strError) {
     const std::optional<Take> take = store.LoadTake(strUuid);
     if (!take) {
-        strError = store.Error().isEmpty()
-                       ? QStringLiteral("no take %1 in the store").arg(strUuid)
-                       : store.Error();
+        strError = store.Error().isEmpty() ? QStringLiteral("no take %1 in the store").arg(strUuid)
+                                           : store.Error();
         return false;
     }
     strCsv = OwnRecording(*take);

@@ -54,9 +54,12 @@ TEST(ReportOfReviewedTake, CountsTheCorrectedBeatsAndSaysHowManyChanged) {
         QString note;
         QString counts;
     } rows[] = {
-        {"Chinese", {}, QStringLiteral("已按复核结果：3 搏经修改"),
+        {"Chinese",
+         {},
+         QStringLiteral("已按复核结果：3 搏经修改"),
          QStringLiteral("脉搏 %1 次：有效 %2 次").arg(nLeft).arg(nCounted)},
-        {"English", {QStringLiteral("--lang"), QStringLiteral("en")},
+        {"English",
+         {QStringLiteral("--lang"), QStringLiteral("en")},
          QStringLiteral("As reviewed: 3 beats changed"),
          QStringLiteral("%1 beats: %2 accepted").arg(nLeft).arg(nCounted)},
     };
