@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include "AnalysisColors.h"
 #include "CAnalysisWnd.h"
 #include "CKorvellDlg.h"
+#include "CCompareWnd.h"
 #include "CParamTable.h"
 #include "CReviewWnd.h"
 #include "DialogBuilder.h"
@@ -753,6 +755,14 @@ TEST_F(AnalysisLineTest, ReviewOpensOnTheEndedObservationAndOnAStoredTakeWithout
     EXPECT_EQ(review->nEdits, 1);
     EXPECT_TRUE(review->editsCsv.contains(",reject,"));
     EXPECT_TRUE(store.ListTakes(QStringLiteral("R-1"))[0].bReviewed);
+
+    // Side by side from the database too, each with its saved corrections.
+    m_dlg->OpenTakeComparison(take.strUuid, take.strUuid);
+    const QList<CCompareWnd*> compares = m_dlg->findChildren<CCompareWnd*>();
+    ASSERT_EQ(compares.size(), 1) << messages.join(QLatin1Char(10)).toStdString();
+    EXPECT_TRUE(compares[0]->isWindow() && compares[0]->isVisible());
+    EXPECT_GT(compares[0]->Table()->rowCount(), 0);
+    ASSERT_TRUE(compares[0]->close());
 
     // Closing the main window with a correction unsaved asks first; kept, both stay open.
     QTest::keyClick(pWnd, Qt::Key_Right);
