@@ -68,7 +68,16 @@ CAnalysisWnd::CAnalysisWnd(QWidget* pParent) : QWidget(pParent, Qt::Window) {
     m_btnReport->setObjectName(QStringLiteral("saveReport"));
     m_btnReport->setEnabled(false);
     connect(m_btnReport, &QPushButton::clicked, this, &CAnalysisWnd::SaveReportRequested);
-    pTop->addWidget(m_btnReport, 0, Qt::AlignTop);
+    // Under the report button, so the report button keeps its place.
+    m_btnReview = new QPushButton(tr("回顾…"), this);
+    m_btnReview->setObjectName(QStringLiteral("review"));
+    m_btnReview->setEnabled(false);
+    connect(m_btnReview, &QPushButton::clicked, this, &CAnalysisWnd::ReviewRequested);
+    auto* pButtons = new QVBoxLayout;
+    pButtons->addWidget(m_btnReport);
+    pButtons->addWidget(m_btnReview);
+    pButtons->addStretch();
+    pTop->addLayout(pButtons);
 
     m_table =
         new CParamTable({tr("参数"), tr("最近一搏"), tr("60 秒均值 ± SD")}, PARAM_COUNT, this);
@@ -127,6 +136,10 @@ void CAnalysisWnd::SetLevels(const std::vector<LevelParams>& levels) {
 
 void CAnalysisWnd::SetReportEnabled(bool bEnabled) {
     m_btnReport->setEnabled(bEnabled);
+}
+
+void CAnalysisWnd::SetReviewEnabled(bool bEnabled) {
+    m_btnReview->setEnabled(bEnabled);
 }
 
 void CAnalysisWnd::SetSnapshot(AnalysisSnapshot snapshot) {

@@ -39,11 +39,15 @@ public:
     // A guided take's parameters level by level, over the whole take; the table shows only
     // while there are levels.
     void SetLevels(const std::vector<LevelParams>& levels);
+    // The review button is usable once the observation's recording exists.
+    void SetReviewEnabled(bool bEnabled);
 
 signals:
     void VisibilityChanged(bool bVisible);
     // "保存报告…" was clicked: the owner asks where and writes the report.
     void SaveReportRequested();
+    // "回顾…" was clicked: the owner opens the review of the observation's recording.
+    void ReviewRequested();
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
@@ -67,6 +71,7 @@ private:
     QLabel* m_lblBeat = nullptr;
     QLabel* m_lblClock = nullptr;
     QPushButton* m_btnReport = nullptr;
+    QPushButton* m_btnReview = nullptr;
     CParamTable* m_table = nullptr;
     CParamTable* m_levelTable = nullptr;
     CAverageBeatPlot* m_plotBeat = nullptr;

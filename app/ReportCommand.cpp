@@ -12,6 +12,7 @@
 #include "Store.h"
 #include "StoreCommands.h"
 #include "TakeIdentity.h"
+#include "ReviewedInput.h"
 #include "UiLanguage.h"
 
 namespace {
@@ -100,6 +101,10 @@ int RunReport(const CommandLine& options, const char* pszProgram) {
     input.strSource = strCsv;
     input.strProgram = QStringLiteral("Korvell " KORVELL_VERSION);
     input.identity = IdentityOfTake(report.analysis.header.strExtraLines, options);
+    // The corrections a clinician saved beside the recording are what the report states.
+    if (std::string strWhy; !UseReviewedBeats(input, strWhy))
+        std::fprintf(stderr, "korvell: %s: warning: the review is not used: %s\n",
+                     QFile::encodeName(strCsv).constData(), strWhy.c_str());
     const QString strPdf =
         options.strReportOut.isEmpty() ? ReportPathFor(strCsv) : options.strReportOut;
     QString strError;
@@ -107,8 +112,8 @@ int RunReport(const CommandLine& options, const char* pszProgram) {
         return Fail(strPdf, "cannot write the report: " + strError.toStdString());
     long nAccepted = 0;
     for (const PulseBeat& beat : input.beats) nAccepted += beat.IsAccepted() ? 1 : 0;
-    std::fprintf(stderr, "korvell: %s: %zu beats, %ld accepted; report written to %s\n",
-                 QFile::encodeName(strCsv).constData(), input.beats.size(),
-                 nAccepted, QFile::encodeName(strPdf).constData());
+    std::fprintf(stderr, "korvell: %s: %zu beats, %ld accepted%s; report written to %s\n",
+                 QFile::encodeName(strCsv).constData(), input.beats.size(), nAccepted,
+                 input.nReviewChanged ? " as reviewed" : "", QFile::encodeName(strPdf).constData());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,13 @@ constexpr Position POSITIONS[] = {Position::CUN, Position::GUAN, Position::CHI, 
 constexpr Depth DEPTHS[] = {Depth::LIGHT, Depth::MEDIUM, Depth::DEEP, Depth::SWEEP, Depth::GUIDED};
 // The grid's columns: the three positions; a take at another place is listed under the grid.
 constexpr int GRID_COLUMNS = 3;
+
+int AskItem(QWidget* pOwner, const QString& strTitle, const QStringList& items) {
+    bool bOk = false;
+    const QString strItem =
+        QInputDialog::getItem(pOwner, QStringLiteral("Korvell"), strTitle, items, 0, false, &bOk);
+    return bOk ? static_cast<int>(items.indexOf(strItem)) : -1;
+}
 
 bool AskYesNo(QWidget* pOwner, const QString& strQuestion) {
     return QMessageBox::question(pOwner, QStringLiteral("Korvell"), strQuestion) ==
@@ -73,7 +81,7 @@ QString DepthText(Depth depth) {
 }
 
 CExaminationWnd::CExaminationWnd(Store& store, QWidget* pParent)
-    : QWidget(pParent, Qt::Window), m_store(store), m_confirm(AskYesNo) {
+    : QWidget(pParent, Qt::Window), m_store(store), m_confirm(AskYesNo), m_choose(AskItem) {
     setWindowTitle(tr("检查"));
     auto* pLayout = new QVBoxLayout(this);
 
@@ -152,8 +160,12 @@ CExaminationWnd::CExaminationWnd(Store& store, QWidget* pParent)
     m_btnReport = new QPushButton(tr("检查报告…"), this);
     m_btnExport = new QPushButton(tr("导出检查…"), this);
     m_chkAnonymise = new QCheckBox(tr("匿名导出"), this);
+    m_btnReview = new QPushButton(tr("回顾…"), this);
+    m_btnCompare = new QPushButton(tr("比较…"), this);
     pButtons->addWidget(m_btnMove);
     pButtons->addWidget(m_btnRemove);
+    pButtons->addWidget(m_btnReview);
+    pButtons->addWidget(m_btnCompare);
     pButtons->addStretch(1);
     pButtons->addWidget(m_btnReport);
     pButtons->addWidget(m_chkAnonymise);
@@ -170,7 +182,8 @@ CExaminationWnd::CExaminationWnd(Store& store, QWidget* pParent)
         {pStart, "startExamination"}, {m_cbHand, "hand"},         {m_cbPosition, "position"},
         {m_cbDepth, "depth"},         {m_grid, "takes"},          {m_btnMove, "moveTake"},
         {m_btnRemove, "removeTake"},  {m_btnReport, "examinationReport"},
-        {m_btnExport, "exportExamination"}, {m_chkAnonymise, "anonymise"}};
+        {m_btnExport, "exportExamination"}, {m_chkAnonymise, "anonymise"},
+        {m_btnReview, "reviewTake"},  {m_btnCompare, "compareTakes"}};
     for (const auto& [pWidget, pszName] : NAMES) pWidget->setObjectName(QLatin1String(pszName));
 
     connect(pFind, &QPushButton::clicked, this, &CExaminationWnd::OnFind);
@@ -185,6 +198,8 @@ CExaminationWnd::CExaminationWnd(Store& store, QWidget* pParent)
         connect(pBox, &QComboBox::currentIndexChanged, this, &CExaminationWnd::OnPlaceChanged);
     connect(m_btnMove, &QPushButton::clicked, this, &CExaminationWnd::OnMoveTake);
     connect(m_btnRemove, &QPushButton::clicked, this, &CExaminationWnd::OnRemoveTake);
+    connect(m_btnReview, &QPushButton::clicked, this, &CExaminationWnd::OnReviewTake);
+    connect(m_btnCompare, &QPushButton::clicked, this, &CExaminationWnd::OnCompareTakes);
     connect(m_btnReport, &QPushButton::clicked, this, [this] {
         if (m_examination)
             emit ExaminationReportRequested(m_examination->strUuid);
@@ -397,4 +412,42 @@ void CExaminationWnd::OnRemoveTake() {
     }
     SetStatus(tr("采集已删除"));
     RefreshTakes();
+}
+
+void CExaminationWnd::OnReviewTake() {
+    const std::optional<TakeListRow> take = SelectedTake();
+    if (!take) {
+        SetStatus(tr("请在表中选择一次采集"));
+        return;
+    }
+    emit ReviewRequested(take->strTake);
+}
+
+void CExaminationWnd::OnCompareTakes() {
+    const std::optional<TakeListRow> take = SelectedTake();
+    if (!take || !m_patient) {
+        SetStatus(tr("请在表中选择一次采集"));
+        return;
+    }
+    // The patient's other takes, by examination, newest first.
+    const std::vector<TakeListRow> takes = m_store.ListTakes(m_patient->strCode);
+    QStringList items;
+    std::vector<QString> uuids;
+    for (const Examination& exam : m_store.ExaminationsOf(m_patient->nId))
+        for (const TakeListRow& row : takes)
+            if (row.nExamination == exam.nId && row.strTake != take->strTake) {
+                items << tr("检查 %1：%2 %3 %4，%5")
+                             .arg(exam.strStarted.left(16), HandText(row.place.hand),
+                                  PositionText(row.place.position), DepthText(row.place.depth),
+                                  row.strStarted.mid(11, 8));
+                uuids.push_back(row.strTake);
+            }
+    if (items.isEmpty()) {
+        SetStatus(m_store.Error().isEmpty() ? tr("该患者没有其他采集可比较") : m_store.Error());
+        return;
+    }
+    const int nChosen = m_choose(this, tr("与哪一次采集比较？"), items);
+    if (nChosen < 0 || nChosen >= static_cast<int>(uuids.size()))
+        return;
+    emit CompareRequested(take->strTake, uuids[static_cast<std::size_t>(nChosen)]);
 }

@@ -31,6 +31,11 @@ public:
     // Asks the user a yes/no question (removing a take); tests answer it.
     using Confirm = std::function<bool(QWidget* pOwner, const QString& strQuestion)>;
     void SetConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    // Asks the user to pick one of the items (the take to compare with); -1 for none. Tests
+    // answer it.
+    using ChooseItem = std::function<int(QWidget* pOwner, const QString& strTitle,
+                                         const QStringList& items)>;
+    void SetChooseItem(ChooseItem choose) { m_choose = std::move(choose); }
 
     // The examination under way and the place chosen for the next take; empty before one.
     std::optional<TakeContext> Context() const;
@@ -53,6 +58,9 @@ signals:
     // The examination's takes are to be written out as files, with or without the name and
     // birth date.
     void ExaminationExportRequested(const QString& strExaminationUuid, bool bAnonymise);
+    // The take chosen in the grid is to be reviewed, or compared with another of the patient's.
+    void ReviewRequested(const QString& strTake);
+    void CompareRequested(const QString& strTake, const QString& strOther);
 
 private:
     void OnFind();
@@ -61,6 +69,8 @@ private:
     void OnPlaceChanged();
     void OnMoveTake();
     void OnRemoveTake();
+    void OnReviewTake();
+    void OnCompareTakes();
     void ShowPatient(const Patient& patient);
     void SetStatus(const QString& strText);
     // The take chosen in the grid's cell under the cursor; empty for none.
@@ -68,6 +78,7 @@ private:
 
     Store& m_store;
     Confirm m_confirm;
+    ChooseItem m_choose;
     std::optional<Patient> m_patient;
     std::optional<Examination> m_examination;
     std::vector<TakeListRow> m_takes;  // of the examination under way
@@ -90,6 +101,8 @@ private:
     QPushButton* m_btnReport = nullptr;
     QPushButton* m_btnExport = nullptr;
     QCheckBox* m_chkAnonymise = nullptr;
+    QPushButton* m_btnReview = nullptr;
+    QPushButton* m_btnCompare = nullptr;
     QLabel* m_lblStatus = nullptr;
 };
 

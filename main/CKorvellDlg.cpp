@@ -13,6 +13,7 @@
 
 #include "CAnalysisWnd.h"
 #include "CExaminationWnd.h"
+#include "CReviewWnd.h"
 #include "Store.h"
 #include "StoreThread.h"
 #include "CommandFrames.h"
@@ -244,6 +245,11 @@ void CKorvellDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CKorvellDlg::done(int result) {
+    // A review with unsaved corrections asks first, and one kept open keeps the window open:
+    // its corrections would go with it.
+    for (CReviewWnd* pReview : findChildren<CReviewWnd*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!pReview->close())
+            return;
     OnDestroy();
     QDialog::done(result);
 }

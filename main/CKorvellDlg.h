@@ -23,6 +23,7 @@ class QLineEdit;
 class QPushButton;
 class CAnalysisWnd;
 class CExaminationWnd;
+class CReviewWnd;
 class PulseAnalyzer;
 class Store;
 class StoreThread;
@@ -130,6 +131,14 @@ public:
     // store on its thread. The path and folder come from m_chooseReportPath when a test set it.
     void OnExaminationReport(const QString& strExaminationUuid);
     void OnExportExamination(const QString& strExaminationUuid, bool bAnonymise);
+    // The review of a stored take, and two stored takes side by side, each in a window of its
+    // own; the take is made again from the database where its files are gone.
+    void OpenTakeReview(const QString& strUuid);
+    void OpenTakeComparison(const QString& strUuid, const QString& strOther);
+    // The review of the observation just ended, once its recording is closed.
+    void OpenObservationReview();
+    // That recording; empty while it is written or when there is none.
+    QString ReviewableRecording() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -244,6 +253,9 @@ private:
     PasswordAsker m_askPassword;
     std::optional<QString> AskPassword(const QString& strDatabase);
     void BeginStartExamination();
+    void KeepReviewInStore(CReviewWnd& wnd, const QString& strUuid);
+    // False after a message box saying why the take cannot be opened.
+    bool PrepareTake(const QString& strUuid, const QString& strFolder, QString& strCsv);
     ReportPathChooser m_chooseReportPath;
     QTimer m_analysisTimer;
 };

@@ -119,6 +119,8 @@ void CKorvellDlg::OpenAnalysisWindow() {
         });
         connect(m_pAnalysisWnd, &CAnalysisWnd::SaveReportRequested, this,
                 &CKorvellDlg::OnSaveReport);
+        connect(m_pAnalysisWnd, &CAnalysisWnd::ReviewRequested, this,
+                &CKorvellDlg::OpenObservationReview);
         const QSettings settings(SETTINGS_ORGANIZATION, SETTINGS_APPLICATION);
         PlaceAnalysisWnd(*this, *m_pAnalysisWnd, settings.value(KEY_GEOMETRY).toByteArray());
     }
@@ -134,6 +136,7 @@ void CKorvellDlg::OnAnalysisTimer() {
     if (m_pAnalysisWnd == nullptr)
         return;
     m_pAnalysisWnd->SetReportEnabled(m_session.CanReport());
+    m_pAnalysisWnd->SetReviewEnabled(!ReviewableRecording().isEmpty());
     if (!m_session.TakeChanged()) {
         m_pAnalysisWnd->Refresh();
         return;

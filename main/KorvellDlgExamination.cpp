@@ -102,6 +102,10 @@ void CKorvellDlg::OpenExaminationWindow() {
                 &CKorvellDlg::OnExaminationReport);
         connect(m_pExamWnd, &CExaminationWnd::ExaminationExportRequested, this,
                 &CKorvellDlg::OnExportExamination);
+        connect(m_pExamWnd, &CExaminationWnd::ReviewRequested, this,
+                &CKorvellDlg::OpenTakeReview);
+        connect(m_pExamWnd, &CExaminationWnd::CompareRequested, this,
+                &CKorvellDlg::OpenTakeComparison);
         connect(&m_pExamWnd->GuidedBar(), &CGuidedBar::EndPressRequested, this,
                 [this] { m_session.EndPress(); });
         m_guidedTimer.setInterval(GUIDED_PERIOD);

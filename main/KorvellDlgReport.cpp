@@ -7,11 +7,17 @@
 #include "CKorvellDlg.h"
 #include "MessageBox.h"
 #include "PulseReport.h"
+#include "ReviewedInput.h"
 
 void CKorvellDlg::OnSaveReport() {
     if (!m_session.CanReport())
         return;
-    const ReportInput input = m_session.ReportData();
+    ReportInput input = m_session.ReportData();
+    // A recording reviewed since is reported as its saved corrections have it.
+    if (std::string strWhy; !UseReviewedBeats(input, strWhy))
+        ShowMessageBox(m_pAnalysisWnd != nullptr ? static_cast<QWidget*>(m_pAnalysisWnd) : this,
+                       tr("复核结果无法读取，报告按分析结果：%1").arg(QString::fromStdString(strWhy)),
+                       MsgIcon::Stop);
     const QString strFolder = input.strSource.isEmpty()
                                   ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                   : QFileInfo(input.strSource).absolutePath();

@@ -44,4 +44,6 @@ struct ReportInput {
 
     // A take's report names its patient, visit and place; other reports have none.
     std::optional<ReportIdentity> identity;
+    // The beats are a saved review's: how many beats it changed. Empty: as analysed.
+    std::optional<int> nReviewChanged;
 };

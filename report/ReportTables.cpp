@@ -226,6 +226,8 @@ void PaintQuality(PageCanvas& canvas, const ReportInput& input, const ReportFigu
         lines << QStringLiteral("    ") + PulseReportText::tr("%1：%2")
                                               .arg(FlagWord(ALL_FLAGS[i]))
                                               .arg(figures.flagged[i]);
+    if (input.nReviewChanged)
+        lines << PulseReportText::tr("已按复核结果：%1 搏经修改").arg(*input.nReviewChanged);
     if (input.dGapSeconds > 0)
         lines << PulseReportText::tr("数据中断共 %1 s")
                      .arg(QString::number(input.dGapSeconds, 'f', 1));

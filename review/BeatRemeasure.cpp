@@ -64,6 +64,11 @@ void RemeasureBeat(const ReviewTake& take, PulseBeat& beat) {
     const BeatShape shape = ShapeOf(take, dOnset, dEnd, nFirst);
     beat.dFoot = beat.dOnset;
     beat.dIbi = beat.dEnd - beat.dOnset;
+    // Where the beat now lies among the samples, for what marks it on a strip of them.
+    beat.dOnsetSample = dOnset;
+    beat.dEndSample = dEnd;
+    beat.nOnset = std::llround(dOnset);
+    beat.nEnd = std::llround(dEnd);
     beat.params = shape.params;
     auto at = [&](const std::optional<double>& point) -> std::optional<double> {
         if (!point)

@@ -12,7 +12,7 @@
 struct ReviewTake;
 
 // The beat between its dOnset and dEnd as the analysis measures one: points, parameters, its
-// interval and pressure. Its flags and number stay.
+// interval, sample indices and pressure. Its flags and number stay.
 void RemeasureBeat(const ReviewTake& take, PulseBeat& beat);
 
 // The beat's heights and times with the given points (seconds) put where the reviewer put them,

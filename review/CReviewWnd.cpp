@@ -283,6 +283,13 @@ bool CReviewWnd::Save() {
     m_pStatus->setText(ReviewStrings::Saved(
         QFileInfo(QFile::decodeName(ReviewedPathFor(m_take->strCsv).c_str())).fileName()));
     Refresh();
+    // The files are saved whatever the database says: the take's files are what it is
+    // stored from again.
+    if (m_savedHook) {
+        const QString strWhy = m_savedHook(*m_session);
+        if (!strWhy.isEmpty())
+            AfxMessageBox(this, ReviewStrings::NotStored(strWhy), MsgIcon::Stop);
+    }
     return true;
 }
 

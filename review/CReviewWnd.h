@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -38,6 +39,10 @@ public:
     bool Open(const QString& strCsv);
     // The sensor's rate for an analysis run here, fixed; 0: measured. Before Open.
     void SetSampleRate(double dRate) { m_dFixedRate = dRate; }
+    // Called once the corrections are saved to their files (a take of the store keeps them in
+    // its database too): an empty answer, or one line why they could not be kept there.
+    using SavedHook = std::function<QString(const ReviewSession& session)>;
+    void SetSavedHook(SavedHook hook) { m_savedHook = std::move(hook); }
     // The analysis is still running.
     bool IsAnalysing() const { return m_worker.joinable(); }
 
@@ -74,6 +79,7 @@ private:
     TraceViewport m_view;
     int m_nSelected = -1;
     double m_dFixedRate = 0;
+    SavedHook m_savedHook;
 
     COverview* m_pOverview;
     CTraceView* m_pTrace;

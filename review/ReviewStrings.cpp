@@ -152,6 +152,10 @@ QString ReviewStrings::Saved(const QString& strFile) {
     return tr("已保存 %1").arg(strFile);
 }
 
+QString ReviewStrings::NotStored(const QString& strWhy) {
+    return tr("复核已保存到文件，但未能存入数据库：%1").arg(strWhy);
+}
+
 QString ReviewStrings::ScaledToH1() {
     return tr("按 h1 缩放");
 }

@@ -32,6 +32,8 @@ public:
     static QString Unmatched(int nEdits);
     static QString AskSave();
     static QString Saved(const QString& strFile);
+    // Saved to the files, not into the take's database.
+    static QString NotStored(const QString& strWhy);
     static QString ScaledToH1();
     static QString AverageBeats();
     static QString PressureCurves();

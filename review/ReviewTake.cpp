@@ -140,7 +140,7 @@ bool AnalyseSamples(const ReviewTake& take, BeatsTable& table,
                 progress(static_cast<double>(i) / static_cast<double>(nRows));
         }
     }
-    // The last beat waits for a successor that never comes.
+    // The beat the analysis still holds at the end is taken, as --analyse takes it.
     if (const PulseEvents last = analyzer.Finish(); last.beat) {
         table.beats.push_back(*last.beat);
         table.fields.emplace_back();

@@ -57,6 +57,11 @@ public:
     // The take moved to another hand, position or depth; removed with its beats and files.
     bool MoveTake(const QString& strUuid, const TakePlace& place);
     bool RemoveTake(const QString& strUuid);
+    // A take's review, saved over the one before it; one that holds fewer changes than the
+    // stored one is refused (another station saved more since), so nothing is lost.
+    bool SaveReview(const QString& strUuid, const TakeReview& review);
+    // Empty with Error() empty: the take was never reviewed.
+    std::optional<TakeReview> LoadReview(const QString& strUuid);
 
 private:
     bool Ready();

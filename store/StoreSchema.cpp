@@ -66,10 +66,30 @@ const QStringList SCRIPT_1 = {
                    " PRIMARY KEY (take_id, number))"),
 };
 
+// A take's review: the corrected beats and the list of changes as the files beside the
+// recording hold them, and the take's figures over the corrected beats, which the take list
+// shows in place of the analysis's own (those stay in the take's row).
+const QStringList SCRIPT_2 = {
+    QStringLiteral("CREATE TABLE take_review ("
+                   " take_id BIGINT NOT NULL PRIMARY KEY REFERENCES take (id) ON DELETE CASCADE,"
+                   " reviewed_by TEXT NOT NULL,"
+                   " reviewed_at TEXT NOT NULL,"
+                   " edits INTEGER NOT NULL,"
+                   " changed INTEGER NOT NULL,"
+                   " beats INTEGER,"
+                   " accepted INTEGER,"
+                   " rate_bpm {REAL},"
+                   " sdnn_ms {REAL},"
+                   " rmssd_ms {REAL},"
+                   " premature_per_min {REAL},"
+                   " best_pressure {REAL},"
+                   " reviewed_csv TEXT NOT NULL,"
+                   " edits_csv TEXT NOT NULL)"),
+};
+
 }  // namespace
 
 const QStringList& SchemaScript(int nVersion) {
     Q_ASSERT(nVersion >= 1 && nVersion <= SCHEMA_VERSION);
-    Q_UNUSED(nVersion);
-    return SCRIPT_1;
+    return nVersion == 1 ? SCRIPT_1 : SCRIPT_2;
 }

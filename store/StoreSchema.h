@@ -7,7 +7,7 @@
 
 // The version this program writes and reads; a database with a higher one came from a newer
 // program and is opened read-only.
-constexpr int SCHEMA_VERSION = 1;
+constexpr int SCHEMA_VERSION = 2;
 
 // The statements of script nVersion (1 ... SCHEMA_VERSION), placeholders unfilled.
 const QStringList& SchemaScript(int nVersion);

@@ -33,6 +33,16 @@ QVariantList WholeValues(const Take& take, const QByteArray& stored) {
             qlonglong(take.csv.size()), QString::fromLatin1(SAMPLES_COMPRESSION)};
 }
 
+// Each summary column from the take's review where it has one, else from its row: a missing
+// figure of the review stays missing.
+QString ReviewedOr(const QString& strColumns) {
+    QStringList parts;
+    for (const QString& strColumn : strColumns.split(QStringLiteral(", ")))
+        parts << QStringLiteral("CASE WHEN r.take_id IS NULL THEN t.%1 ELSE r.%1 END")
+                     .arg(strColumn);
+    return parts.join(QStringLiteral(", "));
+}
+
 QString Marks(int nCount) {
     QString strMarks;
     for (int i = 0; i < nCount; ++i) strMarks += i ? QStringLiteral(", ?") : QStringLiteral("?");
@@ -274,9 +284,12 @@ std::vector<TakeListRow> Store::ListTakes(const QString& strPatientCode) {
     query.setForwardOnly(true);
     QString strSql = QStringLiteral(
         "SELECT t.uuid, t.examination_id, p.code, t.started, t.hand, t.position, t.depth, "
-        "t.duration_s, t.beats, t.accepted, t.rate_bpm, t.sdnn_ms, t.rmssd_ms, "
-        "t.premature_per_min, t.best_pressure, t.state FROM take t "
-        "JOIN examination e ON e.id = t.examination_id JOIN patient p ON p.id = e.patient_id");
+        "t.duration_s, ") +
+        ReviewedOr(QStringLiteral("beats, accepted, rate_bpm, sdnn_ms, rmssd_ms, "
+                                  "premature_per_min, best_pressure")) +
+        QStringLiteral(", t.state, r.take_id FROM take t "
+        "JOIN examination e ON e.id = t.examination_id JOIN patient p ON p.id = e.patient_id "
+        "LEFT JOIN take_review r ON r.take_id = t.id");
     QVariantList values;
     if (!strPatientCode.isEmpty()) {
         strSql += QStringLiteral(" WHERE p.code = ?");
@@ -303,6 +316,7 @@ std::vector<TakeListRow> Store::ListTakes(const QString& strPatientCode) {
         row.summary.dPrematurePerMin = Optional(query.value(13));
         row.summary.dBestPressure = Optional(query.value(14));
         row.state = TakeStateFromWord(query.value(15).toString()).value_or(TakeState::RECORDING);
+        row.bReviewed = !query.value(16).isNull();
         rows.push_back(row);
     }
     return rows;
@@ -337,10 +351,12 @@ bool Store::RemoveTake(const QString& strUuid) {
     if (!Ready() || !m_db.BeginWrite())
         return false;
     QSqlQuery query(m_db.Database());
-    // The beats and files go first: they would go with the take by cascade, but an SQLite
+    // The beats, review and files go first: they would go with the take by cascade, but an SQLite
     // file opened by another program may have foreign keys off.
     const QString strTake = QStringLiteral("(SELECT id FROM take WHERE uuid = ?)");
     if (!m_db.Exec(query, QStringLiteral("DELETE FROM beat WHERE take_id = ") + strTake,
+                   {strUuid}) ||
+        !m_db.Exec(query, QStringLiteral("DELETE FROM take_review WHERE take_id = ") + strTake,
                    {strUuid}) ||
         !m_db.Exec(query, QStringLiteral("DELETE FROM take_file WHERE take_id = ") + strTake,
                    {strUuid}) ||

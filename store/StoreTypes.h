@@ -97,6 +97,18 @@ struct Take {
     std::vector<TakeFile> files;
 };
 
+// A take's review as the store keeps it: the two files a review saves beside the recording,
+// byte for byte, and the take's figures over the corrected beats.
+struct TakeReview {
+    QString strReviewedBy;
+    QString strReviewedAt;  // UTC, ISO 8601
+    long nEdits = 0;        // rows of the edits file
+    long nChanged = 0;      // beats the review changed
+    TakeSummary summary;
+    QByteArray reviewedCsv;  // the corrected beats file
+    QByteArray editsCsv;     // the list of changes
+};
+
 // One line of the take list.
 struct TakeListRow {
     QString strTake;  // uuid
@@ -105,8 +117,9 @@ struct TakeListRow {
     QString strStarted;
     TakePlace place;
     std::optional<double> dDuration;  // empty while the take records
-    TakeSummary summary;
+    TakeSummary summary;  // over the reviewed beats where the take was reviewed
     TakeState state = TakeState::COMPLETE;
+    bool bReviewed = false;
 };
 
 // Checks of what a person types for a patient; each returns an empty string or one line why

@@ -94,6 +94,10 @@
         <source>沉</source>
         <translation>Deep</translation>
     </message>
+    <message>
+        <source>回顾…</source>
+        <translation>Review…</translation>
+    </message>
 </context>
 <context>
     <name>CAverageBeatPlot</name>
@@ -300,6 +304,26 @@
         <source>匿名导出</source>
         <translation>Anonymised</translation>
     </message>
+    <message>
+        <source>回顾…</source>
+        <translation>Review…</translation>
+    </message>
+    <message>
+        <source>比较…</source>
+        <translation>Compare…</translation>
+    </message>
+    <message>
+        <source>检查 %1：%2 %3 %4，%5</source>
+        <translation>Examination %1: %2 %3 %4, %5</translation>
+    </message>
+    <message>
+        <source>该患者没有其他采集可比较</source>
+        <translation>The patient has no other take to compare with</translation>
+    </message>
+    <message>
+        <source>与哪一次采集比较？</source>
+        <translation>Compare with which take?</translation>
+    </message>
 </context>
 <context>
     <name>CGuidedBar</name>
@@ -449,6 +473,18 @@
     <message>
         <source>%1 的密码：</source>
         <translation>Password for %1:</translation>
+    </message>
+    <message>
+        <source>复核结果无法读取，报告按分析结果：%1</source>
+        <translation>The review cannot be read; the report uses the analysis as it is: %1</translation>
+    </message>
+    <message>
+        <source>无法创建临时文件夹</source>
+        <translation>cannot make a temporary folder</translation>
+    </message>
+    <message>
+        <source>采集无法打开：%1</source>
+        <translation>The take cannot be opened: %1</translation>
     </message>
 </context>
 <context>
@@ -957,6 +993,10 @@
         <source>女</source>
         <translation>Female</translation>
     </message>
+    <message>
+        <source>已按复核结果：%1 搏经修改</source>
+        <translation>As reviewed: %1 beats changed</translation>
+    </message>
 </context>
 <context>
     <name>PulseWords</name>
@@ -1312,6 +1352,10 @@
     <message>
         <source>沉取</source>
         <translation>deep</translation>
+    </message>
+    <message>
+        <source>复核已保存到文件，但未能存入数据库：%1</source>
+        <translation>The review is saved to its files but could not be stored in the database: %1</translation>
     </message>
 </context>
 <context>

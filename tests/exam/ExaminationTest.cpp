@@ -110,6 +110,64 @@ TEST_F(ExaminationTest, TheGridShowsEachTakeAtItsPlaceAndARemovalIsAskedFirst) {
     EXPECT_TRUE(wnd.CellText(Hand::RIGHT, Position::GUAN).isEmpty());
 }
 
+// The grid's take is reviewed, or compared with a take of another of the patient's visits
+// picked from a list the test answers.
+TEST_F(ExaminationTest, ReviewAndCompareAskForTheChosenTakeAndTheOnePicked) {
+    CExaminationWnd wnd(m_store);
+    BeginExamination(wnd, QStringLiteral("P-8"), QStringLiteral("Zhao Lei"));
+    ASSERT_TRUE(wnd.Context());
+    Examination earlier;
+    earlier.nPatientId = wnd.Context()->patient.nId;
+    earlier.strStarted = QStringLiteral("2026-12-01T09:00:00+08:00");
+    ASSERT_TRUE(m_store.AddExamination(earlier));
+    const auto addTake = [&](const QString& strUuid, const Examination& exam, Hand hand) {
+        Take take;
+        take.strUuid = strUuid;
+        take.strExaminationUuid = exam.strUuid;
+        take.strPatientCode = QStringLiteral("P-8");
+        take.place = {hand, Position::CUN, Depth::LIGHT};
+        take.strStarted = exam.strStarted;
+        ASSERT_EQ(m_store.AddTake(take), Store::ADDED) << m_store.Error().toStdString();
+    };
+    const QString strToday = QStringLiteral("7b0c4a2e-0000-4000-8000-000000000011");
+    const QString strBefore = QStringLiteral("7b0c4a2e-0000-4000-8000-000000000012");
+    addTake(strToday, wnd.Context()->examination, Hand::LEFT);
+    addTake(strBefore, earlier, Hand::RIGHT);
+    wnd.RefreshTakes();
+
+    QSignalSpy reviewed(&wnd, &CExaminationWnd::ReviewRequested);
+    QSignalSpy compared(&wnd, &CExaminationWnd::CompareRequested);
+    QStringList offered;
+    int nAnswer = -1;
+    wnd.SetChooseItem([&](QWidget*, const QString&, const QStringList& items) {
+        offered = items;
+        return nAnswer;
+    });
+    // Nothing chosen in the grid: nothing asked for.
+    auto* pReview = Child<QPushButton>(wnd, "reviewTake");
+    auto* pCompare = Child<QPushButton>(wnd, "compareTakes");
+    QTest::mouseClick(pReview, Qt::LeftButton);
+    EXPECT_EQ(reviewed.count(), 0);
+    EXPECT_FALSE(wnd.StatusText().isEmpty());
+
+    Child<QTableWidget>(wnd, "takes")->setCurrentCell(0, 0);
+    QTest::mouseClick(pReview, Qt::LeftButton);
+    ASSERT_EQ(reviewed.count(), 1);
+    EXPECT_EQ(reviewed[0][0].toString(), strToday);
+
+    // The list holds the other visit's take, not the chosen one; cancelled, nothing happens.
+    QTest::mouseClick(pCompare, Qt::LeftButton);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].contains(QStringLiteral("2026-12-01"))) << offered[0].toStdString();
+    EXPECT_TRUE(offered[0].contains(QStringLiteral("右手"))) << offered[0].toStdString();
+    EXPECT_EQ(compared.count(), 0);
+    nAnswer = 0;
+    QTest::mouseClick(pCompare, Qt::LeftButton);
+    ASSERT_EQ(compared.count(), 1);
+    EXPECT_EQ(compared[0][0].toString(), strToday);
+    EXPECT_EQ(compared[0][1].toString(), strBefore);
+}
+
 // A session fed a simulated pulse as the main window feeds it.
 class SessionTakeTest : public ExaminationTest {
 protected:

@@ -4,6 +4,8 @@
 // what is remembered between runs, a fresh analysis for each observation.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -11,10 +13,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -26,8 +30,10 @@
 #include "AnalysisColors.h"
 #include "CAnalysisWnd.h"
 #include "CKorvellDlg.h"
+#include "CCompareWnd.h"
 #include "CParamTable.h"
 #include "LevelParams.h"
+#include "CReviewWnd.h"
 #include "DialogBuilder.h"
 #include "FakeTick.h"
 #include "MessageBox.h"
@@ -36,6 +42,8 @@
 #include "ReplyBytes.h"
 #include "SerialPortList.h"
 #include "SimPulse.h"
+#include "Store.h"
+#include "TakeRecording.h"
 #include "WaitFor.h"
 #include "WaveMapping.h"
 #include "resource.h"
@@ -702,6 +710,107 @@ TEST(AnalysisWindow, LevelTableShowsEachLevelsMeansWhileThereAreLevels) {
     EXPECT_EQ(table->Text(nH1, 3), QString::number(500.0, 'f', nDecimals));  // deep
     wnd.SetLevels({});
     EXPECT_FALSE(table->isVisible());
+}
+
+// The observation just ended is reviewed from the analysis window once its recording is
+// closed; stored as a take, it is reviewed from the database after its files are gone, and the
+// correction saved there.
+TEST_F(AnalysisLineTest, ReviewOpensOnTheEndedObservationAndOnAStoredTakeWithoutItsFiles) {
+    QStringList messages;
+    SetMessageBoxInterceptor([&](const MessageBoxCall& call) { messages << call.text; });
+    QTemporaryDir folder;
+    m_dlg->GetRecorder().SetFolder(folder.path());
+    m_dlg->GetRecorder().SetEnabled(true);
+    OpenCom1();
+    m_dlg->OpenAnalysisWindow();
+    auto* pButton = m_dlg->GetAnalysisWindow()->findChild<QPushButton*>(QStringLiteral("review"));
+    ASSERT_NE(pButton, nullptr);
+    // At the sensor's own pace, so the recording's times are a sensor's: the review tells a
+    // beats file made at another rate by them.
+    constexpr int SECONDS = 5, PER_SECOND = 250, PIECE = 25;
+    QElapsedTimer clock;
+    clock.start();
+    long nSent = 0;
+    for (int nPiece = 0; nPiece < SECONDS * PER_SECOND / PIECE; ++nPiece) {
+        const qint64 nDueMs = qint64(nPiece) * PIECE * 1000 / PER_SECOND;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= nDueMs; }, 2000));
+        ASSERT_TRUE(Send(PIECE, nSent));
+    }
+    m_dlg->OnAnalysisTimer();
+    EXPECT_FALSE(pButton->isEnabled()) << "the recording is still being written";
+    Stop();
+    m_dlg->GetRecorder().FinishExports();
+    m_dlg->OnAnalysisTimer();
+    ASSERT_TRUE(pButton->isEnabled());
+    const QString strCsv = m_dlg->GetRecorder().CsvPath();
+    const auto reviewWindows = [&] { return m_dlg->findChildren<CReviewWnd*>(); };
+    QTest::mouseClick(pButton, Qt::LeftButton);
+    ASSERT_EQ(reviewWindows().size(), 1) << messages.join(QLatin1Char(10)).toStdString();
+    CReviewWnd* pWnd = reviewWindows()[0];
+    EXPECT_TRUE(pWnd->isWindow() && pWnd->isVisible());
+    EXPECT_TRUE(pWnd->windowTitle().contains(QFileInfo(strCsv).fileName()));
+    ASSERT_NE(pWnd->Session(), nullptr);
+    EXPECT_GE(pWnd->Session()->Beats().size(), 3u);
+    ASSERT_TRUE(pWnd->close());
+    ASSERT_EVENTUALLY(reviewWindows().isEmpty(), 3000);
+
+    // The recording stored as a take, then its files removed.
+    const QString strDatabase = folder.filePath(QStringLiteral("korvell.sqlite"));
+    m_dlg->SetDatabaseOption(QStringLiteral("sqlite:") + strDatabase);
+    Store store;
+    DatabaseAddress address;
+    address.strPath = strDatabase;
+    ASSERT_TRUE(store.Open(address)) << store.Error().toStdString();
+    Take take;
+    QString strError;
+    ASSERT_TRUE(TakeFromRecording(strCsv, take, strError)) << strError.toStdString();
+    take.strExaminationUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    take.strPatientCode = QStringLiteral("R-1");
+    ASSERT_EQ(store.AddTake(take), Store::ADDED) << store.Error().toStdString();
+    for (const QString& strFile : QDir(folder.path()).entryList({QStringLiteral("*.csv"),
+                                                                 QStringLiteral("*.edf")}))
+        ASSERT_TRUE(QFile::remove(folder.filePath(strFile)));
+    m_dlg->OpenTakeReview(take.strUuid);
+    ASSERT_EQ(reviewWindows().size(), 1) << messages.join('\n').toStdString();
+    pWnd = reviewWindows()[0];
+    ASSERT_NE(pWnd->Session(), nullptr);
+    EXPECT_EQ(pWnd->Session()->Beats().size(), take.beats.size()) << "the stored beats";
+    QTest::keyClick(pWnd, Qt::Key_Delete);
+    QTest::keyClick(pWnd, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    const std::optional<TakeReview> review = store.LoadReview(take.strUuid);
+    ASSERT_TRUE(review) << store.Error().toStdString();
+    EXPECT_EQ(review->nEdits, 1);
+    EXPECT_TRUE(review->editsCsv.contains(",reject,"));
+    EXPECT_TRUE(store.ListTakes(QStringLiteral("R-1"))[0].bReviewed);
+
+    // Side by side from the database too, each with its saved corrections.
+    m_dlg->OpenTakeComparison(take.strUuid, take.strUuid);
+    const QList<CCompareWnd*> compares = m_dlg->findChildren<CCompareWnd*>();
+    ASSERT_EQ(compares.size(), 1) << messages.join(QLatin1Char(10)).toStdString();
+    EXPECT_TRUE(compares[0]->isWindow() && compares[0]->isVisible());
+    EXPECT_GT(compares[0]->Table()->rowCount(), 0);
+    ASSERT_TRUE(compares[0]->close());
+
+    // Closing the main window with a correction unsaved asks first; kept, both stay open.
+    QTest::keyClick(pWnd, Qt::Key_Right);
+    QTest::keyClick(pWnd, Qt::Key_Delete);
+    MsgAnswer answer = MsgAnswer::Cancel;
+    int nAsked = 0;
+    SetQuestionInterceptor([&](const MessageBoxCall&) {
+        ++nAsked;
+        return answer;
+    });
+    m_dlg->reject();
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_TRUE(m_dlg->isVisible());
+    EXPECT_EQ(reviewWindows().size(), 1);
+    answer = MsgAnswer::Discard;
+    m_dlg->reject();
+    SetQuestionInterceptor({});
+    EXPECT_EQ(nAsked, 2);
+    EXPECT_FALSE(m_dlg->isVisible());
+    EXPECT_EQ(store.LoadReview(take.strUuid)->nEdits, 1) << "discarded, not saved";
 }
 
 }  // namespace

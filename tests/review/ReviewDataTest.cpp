@@ -405,6 +405,16 @@ TEST_F(ReviewDataTest, ReviewedBeatsAreTheAnalysisWithTheSavedCorrections) {
     EXPECT_EQ(unreviewed.beats.size(), take->beats.beats.size());
 
     ReviewSession session(take);
+    // The rejected beat had its peak moved first: one beat changed, counted once.
+    const PulseBeat& fourth = session.Beats()[4].beat;
+    ASSERT_TRUE(fourth.dPeak);
+    BeatEdit move;
+    move.kind = EditKind::MOVE;
+    move.point = POINT_PEAK;
+    move.dOnset = fourth.dOnset;
+    move.dFrom = fourth.dPeak;
+    move.dTo = *fourth.dPeak + 0.5 * (fourth.dEnd - *fourth.dPeak);
+    session.Apply(move);
     BeatEdit reject;
     reject.dOnset = session.Beats()[4].beat.dOnset;
     session.Apply(reject);
@@ -419,8 +429,8 @@ TEST_F(ReviewDataTest, ReviewedBeatsAreTheAnalysisWithTheSavedCorrections) {
     EXPECT_TRUE(reviewed.bReviewed);
     EXPECT_EQ(reviewed.nRejected, 1);
     EXPECT_EQ(reviewed.nAdded, 1);
-    EXPECT_EQ(reviewed.nMoved, 1) << "the beat before the added one ends at its foot";
-    EXPECT_EQ(reviewed.Changed(), 3);
+    EXPECT_EQ(reviewed.nMoved, 2) << "the beat before the added one ends at its foot";
+    EXPECT_EQ(reviewed.Changed(), 3) << "beats changed, not changes";
     EXPECT_EQ(reviewed.beats.size(), take->beats.beats.size());
     for (const PulseBeat& b : reviewed.beats)
         EXPECT_GT(std::fabs(b.dOnset - take->beats.beats[4].dOnset), EDIT_MATCH_S);

@@ -2,16 +2,41 @@
 // server alike, read back by each engine's own client.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "QStringPrinter.h"
 #include "Store.h"
 #include "StoreFixture.h"
+#include "ReviewSession.h"
 #include "StoreSchema.h"
+#include "StoredTake.h"
 #include "TakeRecording.h"
 
 namespace {
+
+// A review as the review window saves one: text with the characters a CSV and SQL care about.
+TakeReview SomeReview(long nEdits) {
+    TakeReview review;
+    review.strReviewedBy = QStringLiteral("o'neil");
+    review.strReviewedAt = QStringLiteral("2027-01-03T01:00:00Z");
+    review.nEdits = nEdits;
+    review.nChanged = nEdits;
+    review.summary.nBeats = 20;
+    review.summary.nAccepted = 17;
+    review.summary.dRate = 71.5;
+    review.summary.dSdnnMs = 40.25;
+    review.reviewedCsv = QByteArrayLiteral("# reviewed_by o'neil\nnumber,onset_s,review\n1,0.5,\n"
+                                           "2,1.3,rejected\n");
+    review.editsCsv = QByteArrayLiteral("time,user,onset_s,what,from,to\n"
+                                        "2027-01-03T01:00:00Z,o'neil,1.3000,reject,,\n");
+    review.editsCsv += QByteArray::number(nEdits);
+    return review;
+}
 
 class StoreEngineTest : public ::testing::TestWithParam<StoreTarget::Engine> {
 public:
@@ -169,6 +194,97 @@ TEST_P(StoreEngineTest, Operations) {
              ASSERT_TRUE(made);
              EXPECT_EQ(made->nPatientId, known.nPatientId);
          }},
+        {"a take's review is kept with it byte for byte; the list shows its figures, the take "
+         "keeps the analysis's",
+         [](StoreEngineTest& t) {
+             const Examination exam = t.MakeExamination("M-1");
+             Take take = t.MakeTake(exam, "M-1", 8);
+             ASSERT_EQ(t.m_store.AddTake(take), Store::ADDED);
+             EXPECT_FALSE(t.m_store.LoadReview(take.strUuid));
+             EXPECT_TRUE(t.m_store.Error().isEmpty());
+             EXPECT_FALSE(t.m_store.ListTakes("M-1")[0].bReviewed);
+             const TakeReview review = SomeReview(1);
+             ASSERT_TRUE(t.m_store.SaveReview(take.strUuid, review))
+                 << t.m_store.Error().toStdString();
+             const std::optional<TakeReview> back = t.m_store.LoadReview(take.strUuid);
+             ASSERT_TRUE(back) << t.m_store.Error().toStdString();
+             EXPECT_EQ(back->reviewedCsv, review.reviewedCsv);
+             EXPECT_EQ(back->editsCsv, review.editsCsv);
+             EXPECT_EQ(back->strReviewedBy, review.strReviewedBy);
+             EXPECT_EQ(back->summary.dRate, review.summary.dRate);
+             EXPECT_FALSE(back->summary.dRmssdMs);
+             const TakeListRow row = t.m_store.ListTakes("M-1")[0];
+             EXPECT_TRUE(row.bReviewed);
+             EXPECT_EQ(row.summary.nAccepted, 17);
+             EXPECT_EQ(row.summary.dRate, 71.5);
+             EXPECT_FALSE(row.summary.dRmssdMs) << "a figure the review lacks is missing";
+             EXPECT_EQ(t.m_store.LoadTake(take.strUuid, false)->summary.nAccepted,
+                       take.summary.nAccepted);
+             // A second save replaces it; its client sees one row.
+             ASSERT_TRUE(t.m_store.SaveReview(take.strUuid, SomeReview(2)));
+             EXPECT_EQ(t.m_target->Query("SELECT count(*) || ' ' || max(edits) FROM take_review "
+                                         "WHERE take_id = " + QString::number(take.nId)),
+                       "1 2");
+             ASSERT_TRUE(t.m_store.RemoveTake(take.strUuid));
+             EXPECT_EQ(t.m_target->Query("SELECT count(*) FROM take_review WHERE take_id = " +
+                                         QString::number(take.nId)),
+                       "0");
+         }},
+        {"a review holding fewer changes than the stored one is refused, the stored one kept; "
+         "a review of no take is refused",
+         [](StoreEngineTest& t) {
+             const Examination exam = t.MakeExamination("N-1");
+             Take take = t.MakeTake(exam, "N-1", 9);
+             ASSERT_EQ(t.m_store.AddTake(take), Store::ADDED);
+             ASSERT_TRUE(t.m_store.SaveReview(take.strUuid, SomeReview(3)));
+             EXPECT_FALSE(t.m_store.SaveReview(take.strUuid, SomeReview(2)));
+             EXPECT_EQ(t.m_store.LastFault(), StoreConnection::REFUSED);
+             EXPECT_EQ(t.m_store.LoadReview(take.strUuid)->nEdits, 3);
+             EXPECT_FALSE(t.m_store.SaveReview("0b8d7c1e-0000-4c1a-9d7b-2a6c3e4f5a6b",
+                                               SomeReview(1)));
+         }},
+        {"a take whose files are gone is reviewed from the database alone, its review too",
+         [](StoreEngineTest& t) {
+             const Examination exam = t.MakeExamination("P-1");
+             Take take = t.MakeTake(exam, "P-1", 10, 30);
+             ASSERT_EQ(t.m_store.AddTake(take), Store::ADDED);
+             ASSERT_TRUE(QFile::remove(take.files[0].strPath));
+             QString strCsv, strError;
+             auto folder = std::make_unique<QTemporaryDir>();
+             ASSERT_TRUE(PrepareStoredTake(t.m_store, take.strUuid, folder->path(), strCsv,
+                                           strError))
+                 << strError.toStdString();
+             EXPECT_TRUE(strCsv.startsWith(folder->path()));
+             EXPECT_FALSE(strCsv.contains(QStringLiteral("P-1"))) << "no patient in a file name";
+             auto opened = std::make_shared<ReviewTake>();
+             std::string strWhy;
+             ASSERT_TRUE(OpenTake(QFile::encodeName(strCsv).toStdString(), *opened, strWhy))
+                 << strWhy;
+             EXPECT_TRUE(opened->bFromBeatsFile) << "the stored beats, not a new analysis";
+             EXPECT_EQ(opened->beats.beats.size(), take.beats.size());
+             ReviewSession session(opened);
+             std::size_t nAccepted = 0;
+             while (!session.Beats()[nAccepted].IsCounted()) ++nAccepted;
+             BeatEdit edit;
+             edit.kind = EditKind::REJECT;
+             edit.dOnset = session.Beats()[nAccepted].beat.dOnset;
+             session.Apply(edit);
+             ASSERT_TRUE(session.Save(strWhy)) << strWhy;
+             ASSERT_TRUE(SaveStoredReview(t.m_store, take.strUuid, session, strError))
+                 << strError.toStdString();
+             EXPECT_EQ(t.m_store.ListTakes("P-1")[0].summary.nAccepted, take.summary.nAccepted - 1);
+             // Every copy gone: the next review finds the correction in the database.
+             folder = std::make_unique<QTemporaryDir>();
+             ASSERT_TRUE(PrepareStoredTake(t.m_store, take.strUuid, folder->path(), strCsv,
+                                           strError))
+                 << strError.toStdString();
+             auto again = std::make_shared<ReviewTake>();
+             ASSERT_TRUE(OpenTake(QFile::encodeName(strCsv).toStdString(), *again, strWhy));
+             ReviewSession reopened(again);
+             ASSERT_TRUE(reopened.LoadSaved(strWhy)) << strWhy;
+             ASSERT_EQ(reopened.Edits().size(), 1u);
+             EXPECT_TRUE(reopened.Beats()[nAccepted].IsRejected());
+         }},
         {"the take list names patient and examination, one patient's or all",
          [](StoreEngineTest& t) {
              const size_t nAll = t.m_store.ListTakes().size();
@@ -207,6 +323,26 @@ TEST_P(StoreEngineTest, NewerSchemaOpensReadOnly) {
     EXPECT_FALSE(newer.AddPatient(patient));
     EXPECT_EQ(newer.Error(), newer.Notice());
     EXPECT_EQ(m_target->Query("SELECT count(*) FROM patient WHERE code = 'K-2'"), "0");
+}
+
+// A database of the first schema, with a take in it, is brought to this one in place.
+TEST_P(StoreEngineTest, OlderSchemaIsMigratedKeepingItsTakes) {
+    const Examination exam = MakeExamination("Q-1");
+    Take take = MakeTake(exam, "Q-1", 11);
+    ASSERT_EQ(m_store.AddTake(take), Store::ADDED);
+    m_store.Close();
+    bool bOk = false;
+    m_target->Query(QStringLiteral("DROP TABLE take_review"), &bOk);
+    ASSERT_TRUE(bOk);
+    m_target->Query(QStringLiteral("UPDATE korvell_schema SET version = 1"), &bOk);
+    ASSERT_TRUE(bOk);
+    Store migrated;
+    ASSERT_TRUE(migrated.Open(m_address)) << migrated.Error().toStdString();
+    EXPECT_FALSE(migrated.IsReadOnly());
+    EXPECT_EQ(migrated.SchemaVersion(), SCHEMA_VERSION);
+    EXPECT_EQ(m_target->Query("SELECT version FROM korvell_schema"), QString::number(SCHEMA_VERSION));
+    EXPECT_TRUE(migrated.SaveReview(take.strUuid, SomeReview(1))) << migrated.Error().toStdString();
+    EXPECT_EQ(migrated.ListTakes("Q-1").size(), 1u);
 }
 
 // Two programs adding the same takes at once, starting on an empty database: it is migrated
