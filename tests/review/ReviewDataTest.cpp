@@ -484,7 +484,7 @@ TEST_F(ReviewDataTest, BadInputGivesOneMessageAndKeepsWhatIsSaved) {
                                                "to\n2030-01-01T00:00:00Z,a,1.0,split,,\n";
          },
          "newer version", true},
-        {"folder gone since the take was opened", nullptr, "cannot write", true},
+        {"folder gone since the take was opened", nullptr, "cannot create", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.pszName);
