@@ -1,8 +1,11 @@
 #include "StoreFixture.h"
 
+#include <sys/stat.h>
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 
@@ -79,12 +82,22 @@ QString StoreTarget::Query(const QString& strSql, bool* pOk) const {
 ProgramRun RunKorvell(const QStringList& args, const QByteArray& input, const QString& strUser) {
     QProcess proc;
     proc.setWorkingDirectory(QStringLiteral("/"));
+    // Another user runs a copy from a folder anyone may enter: the build tree may lie in one
+    // only its owner may (a clean clone in a private temporary folder).
+    QTemporaryDir shared;
+    QString strProgram = QStringLiteral(KORVELL_PROGRAM);
+    if (!strUser.isEmpty()) {
+        const QString strCopy = shared.filePath(QStringLiteral("korvell"));
+        ::chmod(QFile::encodeName(shared.path()).constData(), 0755);
+        if (QFile::copy(strProgram, strCopy))
+            strProgram = strCopy;
+    }
     if (strUser.isEmpty())
-        proc.start(QStringLiteral(KORVELL_PROGRAM), args);
+        proc.start(strProgram, args);
     else
         proc.start(QStringLiteral("runuser"),
-                   QStringList{QStringLiteral("-u"), strUser, QStringLiteral("--"),
-                               QStringLiteral(KORVELL_PROGRAM)} + args);
+                   QStringList{QStringLiteral("-u"), strUser, QStringLiteral("--"), strProgram} +
+                       args);
     ProgramRun run;
     if (!proc.waitForStarted(RUN_WAIT_MS))
         return run;
