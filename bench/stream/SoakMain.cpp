@@ -123,8 +123,10 @@ bool Soak::Faults() {
     SimProcess sim;
     if (!StartLine(sim, StreamArgs({"--noise", "0.01", "--bad-checksum", "0.01", "--split"})))
         return Fail(phase, m_strError);
-    // Memory once everything has been touched, then at every second to the end.
-    const int nWarmUp = std::clamp(m_opt.nSeconds / 5, 2, 10);
+    // Memory once everything has been touched, then at every second to the end. The analysis
+    // makes its detector, rings of a few seconds at the line rate, once the clock has fitted
+    // the rate: two seconds in, later on a loaded machine.
+    const int nWarmUp = std::clamp(m_opt.nSeconds / 5, 4, 10);
     RunEventLoop(std::chrono::seconds(nWarmUp));
     const long nBaseKb = ResidentKb();
     long nHighKb = nBaseKb;
