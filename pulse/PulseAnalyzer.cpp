@@ -137,6 +137,11 @@ PulseBeat PulseAnalyzer::Impl::Close(double dOnset, double dEnd) {
     beat.dTidal = at(shape.points.dTidal);
     beat.dNotch = at(shape.points.dNotch);
     beat.dDicrotic = at(shape.points.dDicrotic);
+    beat.dWStart = at(shape.points.dWStart);
+    beat.dWEnd = at(shape.points.dWEnd);
+    beat.bNoNotch = shape.points.bNoNotch;
+    beat.dFoot = beat.dOnset;
+    beat.dFootLevel = shape.dFootLevel;
     beat.nFlags = quality.Judge(shape, raw, beat.dIbi, dRate);
 
     if (beat.IsAccepted()) {
