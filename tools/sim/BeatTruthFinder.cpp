@@ -120,9 +120,13 @@ SimBeatTruth BeatTruthFinder::Describe(const Onset& on, const Onset& next) const
         return X(n) - dBase;
     };
     t.dH1 = height(t.nPeak);
+    t.dPeak = static_cast<double>(t.nPeak);
+    t.dFootLevel = on.dValue;
     t.nNotch = FindNotch(t.nPeak, next);
+    t.bNoNotch = !t.nNotch;
     if (!t.nNotch)
         return t;
+    t.dNotch = static_cast<double>(*t.nNotch);
     t.dH4 = height(*t.nNotch);
     t.nDicrotic = FindDicrotic(*t.nNotch, nLast);
     if (t.nDicrotic)
