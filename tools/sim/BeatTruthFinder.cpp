@@ -96,7 +96,7 @@ BeatTruthFinder::Foot BeatTruthFinder::FindFoot(const Beat& beat) const {
     const auto level = [this](double t) { return Level(t); };
     const double dCrest = beat.dStart + m_shape.PercussionCrest(beat.dLength);
     // Back far enough for the minimum before the rise and the foot's level below it.
-    const Trace x(dCrest - 1.0, dCrest, level);
+    const Trace x(dCrest - 0.5, dCrest, level);
     std::size_t nSteepest = x.Index(beat.dStart);
     for (std::size_t i = nSteepest; i + 1 < x.Size(); ++i) {
         if (x.Slope(i) > x.Slope(nSteepest))
