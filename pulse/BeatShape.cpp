@@ -32,8 +32,16 @@ constexpr double SYSTOLIC_SHARE = 0.7;
 // The notch lies within this share of the predicted ejection time from it: a level stretch
 // late in the diastolic decay is no notch.
 constexpr double NOTCH_WINDOW = 0.5;
-// A tidal shoulder: the decline's slope eases by this share of the steepest upstroke's.
-constexpr double SHOULDER_EASE = 0.03;
+// A tidal shoulder is looked for on a medium smoothing (about 12 ms), which keeps one faint
+// enough to ease the decline's slope by this share of the steepest upstroke's, once the decline
+// has steepened to SHOULDER_AFTER of it.
+constexpr double MEDIUM_S = 0.0039;
+constexpr double SHOULDER_EASE = 0.01;
+constexpr double SHOULDER_AFTER = 0.1;
+// and by this many times the slope's own noise: a wobble of the noise is no shoulder.
+constexpr double SHOULDER_NOISE = 2.0;
+// The ease and the steepening again are looked for this far either side.
+constexpr double SHOULDER_SPAN_S = 0.04;
 // A level stretch eases the decline's slope, against the steepest within KNEE_S before it: to
 // LEVEL_EASE of it where the slope is near level, else (a knee) to KNEE_SHARE of it with the
 // stretch after it under PLATEAU_SHARE of it.
@@ -53,6 +61,7 @@ struct Trace {
     std::vector<double> z;   // lightly smoothed, above the baseline: heights are read here
     std::vector<double> zd;  // heavily smoothed, above the baseline: points are found here
     std::vector<double> s;   // zd's slope a sample
+    std::vector<double> sm;  // the slope of a medium smoothing, which keeps a faint shoulder
     double dOnset = 0;
     double dEnd = 0;
     double dRate = 0;
@@ -62,6 +71,8 @@ struct Trace {
     int nTop = 1;
     double dDepth = 1;   // prominence, raw units
     double dSteep = 0;   // the steepest upstroke's slope a sample
+    double dSteepMedium = 0;  // and on the medium smoothing
+    double dSlopeNoise = 0;   // the medium smoothing's slope's standard deviation from noise
 };
 
 // A point between samples, and the whole sample its height is read at.
@@ -91,6 +102,18 @@ std::vector<double> MovingMean(const std::vector<double>& x, int h) {
         out[k] = dSum / (b - a + 1);
     }
     return out;
+}
+
+// The noise's standard deviation over [from, to], from the median size of the second
+// differences, which a beat's slow curves barely move (for white noise it is 1.65 sigma).
+double NoiseOf(const std::vector<double>& x, int from, int to) {
+    std::vector<double> d;
+    for (int k = std::max(from, 1); k <= std::min(to, static_cast<int>(x.size()) - 2); ++k)
+        d.push_back(std::abs(x[k + 1] - 2 * x[k] + x[k - 1]));
+    if (d.empty())
+        return 0;
+    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+    return d[d.size() / 2] / 1.65;
 }
 
 double Interpolate(const std::vector<double>& x, double t) {
@@ -290,21 +313,36 @@ std::optional<Point> TidalWave(const Trace& t, const Point& main, int nTo) {
             break;
         }
     }
-    // A shoulder: the decline eases after it has steepened, not the top still rounding off.
+    // A shoulder: the decline eases and steepens again, against the slope's own noise, once it
+    // has steepened from the top; a wobble as the decline levels off into diastole steepens
+    // nothing after it.
+    const int nSpan = std::max(2, HalfWidth(SHOULDER_SPAN_S, t.dRate));
+    const double dEase = std::max(SHOULDER_EASE * t.dSteepMedium, SHOULDER_NOISE * t.dSlopeNoise);
     std::optional<int> nFlat;
     double dSteepest = 0;
     for (int k = nFrom + 2; k < nTo - 1; ++k) {
-        dSteepest = std::min(dSteepest, t.s[k]);
-        if (IsSlopeTop(t, k) && t.s[k] - dSteepest >= SHOULDER_EASE * t.dSteep &&
-            (!nFlat || t.s[k] > t.s[*nFlat]))
+        dSteepest = std::min(dSteepest, t.sm[k]);
+        if (t.sm[k] <= t.sm[k - 1] || t.sm[k] < t.sm[k + 1] ||
+            dSteepest > -SHOULDER_AFTER * t.dSteepMedium || (nFlat && t.sm[k] <= t.sm[*nFlat]))
+            continue;
+        const auto before = t.sm.begin() + std::max(nFrom, k - nSpan);
+        const auto after = t.sm.begin() + std::min(t.k1, k + nSpan) + 1;
+        if (t.sm[k] - *std::min_element(before, t.sm.begin() + k) >= dEase &&
+            t.sm[k] - *std::min_element(t.sm.begin() + k, after) >= dEase)
             nFlat = k;
     }
     if (!nFlat)
         return std::nullopt;
+    if (t.sm[*nFlat] >= 0) {
+        // The decline turned up a little: a wave too small to stand out of the smoothing.
+        int k = *nFlat;
+        while (k < nTo && t.sm[k] > 0) ++k;
+        return Settle(t, k, true, main.k);
+    }
     Point p;
     p.k = *nFlat;
     p.dAt = p.k;
-    RefineTop(t.s, 1, p.dAt);
+    RefineTop(t.sm, 1, p.dAt);
     return p;
 }
 
@@ -416,7 +454,17 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
         t.z[k] = light[k] - dBase;
         t.zd[k] = heavy[k] - dBase;
     }
-    for (std::size_t k = 1; k + 1 < x.size(); ++k) t.s[k] = 0.5 * (t.zd[k + 1] - t.zd[k - 1]);
+    const int nMedium = HalfWidth(std::min(MEDIUM_S, HEAVY_SHARE * dLength), dRate);
+    const std::vector<double> medium = MovingMean(light, nMedium);
+    // The noise from the diastolic run-off, the beat's smoothest part.
+    t.dSlopeNoise = NoiseOf(light, t.k1 - (t.k1 - t.k0) * 2 / 5, t.k1) /
+                    (nMedium > 0 ? 2 * nMedium + 1 : std::sqrt(2.0));
+    const double dBaseSlope = (dNextFootLevel - dFootLevel) / (dEnd - dOnset);
+    t.sm.assign(x.size(), 0.0);
+    for (std::size_t k = 1; k + 1 < x.size(); ++k) {
+        t.s[k] = 0.5 * (t.zd[k + 1] - t.zd[k - 1]);
+        t.sm[k] = 0.5 * (medium[k + 1] - medium[k - 1]) - dBaseSlope;
+    }
     for (int k = t.k0; k <= t.k1; ++k) shape.above.push_back(t.z[k]);
 
     ParamValues& p = shape.params;
@@ -442,6 +490,8 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
     t.dDepth = std::max(PROMINENCE * dHighest, 1.0);
     const int nSteep = SteepestUpstroke(t);
     t.dSteep = t.s[nSteep];
+    t.dSteepMedium = *std::max_element(
+        t.sm.begin() + t.k0, t.sm.begin() + std::min(nSteep + t.nHeavy + 1, t.k1));
     Point main;
     if (t.dSteep > 0) {
         main = MainWave(t, nSteep);
