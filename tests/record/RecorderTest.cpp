@@ -227,7 +227,7 @@ TEST_F(RecorderTest, BeatsGoBesideTheCsvAndIntoTheEdf) {
     ASSERT_EQ(annotations.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(rows[i][1].toDouble(), beats[i].dOnset);
-        EXPECT_EQ(rows[i].back().isEmpty(), beats[i].nFlags == 0);
+        EXPECT_EQ(rows[i].value(26).isEmpty(), beats[i].nFlags == 0);  // the flags column
         EXPECT_EQ(annotations[i].strText,
                   beats[i].nFlags == 0 ? QStringLiteral("beat") : QStringLiteral("beat?"));
         EXPECT_NEAR(annotations[i].dPos, beats[i].dOnset, 1 / dRate);

@@ -87,7 +87,7 @@ QList<QMap<QString, QString>> ReadBeats(const QString& strPath) {
         rows << row;
     }
     EXPECT_EQ(columns.value(0), "beat");
-    EXPECT_EQ(columns.value(columns.size() - 1), "flags");
+    EXPECT_EQ(columns.value(26), "flags");
     return rows;
 }
 

@@ -376,12 +376,15 @@ TEST_F(RecordingTest, ASixSecondStallLeavesTheEdfOnTheSensorsClock) {
         bool bFlagged;
     };
     std::vector<Beat> beats;  // as a spreadsheet reads the beats file
+    qsizetype nFlags = -1;
     for (const QByteArray& line :
          ReadAll(QString::fromStdString(BeatsPathFor(csv.toStdString()))).split('\n')) {
         const QList<QByteArray> cells = line.split(',');
-        if (line.startsWith('#') || cells.size() < 3 || cells[0] == "beat")
+        if (!line.startsWith('#') && cells.value(0) == "beat")
+            nFlags = cells.indexOf("flags");
+        if (line.startsWith('#') || cells.size() < 3 || cells[0] == "beat" || nFlags < 0)
             continue;
-        beats.push_back({cells[1].toDouble(), !cells.back().isEmpty()});
+        beats.push_back({cells[1].toDouble(), !cells.value(nFlags).isEmpty()});
     }
     EXPECT_GE(beats.size(), 20u) << "beats over 24 s of a pulse at 72 a minute";
     std::vector<BiosigEvent> gaps;
