@@ -32,21 +32,22 @@ constexpr double SYSTOLIC_SHARE = 0.7;
 // The notch lies within this share of the predicted ejection time from it: a level stretch
 // late in the diastolic decay is no notch.
 constexpr double NOTCH_WINDOW = 0.5;
-// A tidal shoulder is looked for on a medium smoothing (about 12 ms), which keeps one faint
-// enough to ease the decline's slope by this share of the steepest upstroke's, once the decline
-// has steepened to SHOULDER_AFTER of it.
+// A tidal shoulder is looked for on a medium smoothing (about 8 ms; none at 125/s), which keeps
+// one faint enough to ease the decline's slope by this share of the steepest upstroke's, and
+// steepen it again, within SHOULDER_SPAN_S either side, once the decline has steepened to
+// SHOULDER_AFTER of it.
 constexpr double MEDIUM_S = 0.0039;
 constexpr double SHOULDER_EASE = 0.01;
 constexpr double SHOULDER_AFTER = 0.1;
-// and by this many times the slope's own noise: a wobble of the noise is no shoulder.
-constexpr double SHOULDER_NOISE = 2.0;
-// The ease and the steepening again are looked for this far either side.
 constexpr double SHOULDER_SPAN_S = 0.04;
+// A shoulder's ease, a level stretch's steepening after it and a dip's rise stand this many
+// times above what the beat's own noise moves them: a wobble of the noise is no wave.
+constexpr double NOISE_SIGMAS = 2.0;
 // A level stretch eases the decline's slope, against the steepest within KNEE_S before it: to
 // LEVEL_EASE of it where the slope is near level, else (a knee) to KNEE_SHARE of it with the
 // stretch after it under PLATEAU_SHARE of it.
 constexpr double KNEE_S = 0.04;
-constexpr double LEVEL_EASE = 0.5;
+constexpr double LEVEL_EASE = 1.0 / 3.0;
 constexpr double KNEE_SHARE = 1.0 / 3.0;
 constexpr double PLATEAU_SHARE = 0.5;
 // Weissler's regressions of the ejection time on the heart rate, ms and ms a beat a minute.
@@ -72,7 +73,9 @@ struct Trace {
     double dDepth = 1;   // prominence, raw units
     double dSteep = 0;   // the steepest upstroke's slope a sample
     double dSteepMedium = 0;  // and on the medium smoothing
+    double dNoise = 0;        // the samples' noise, standard deviation
     double dSlopeNoise = 0;   // the medium smoothing's slope's standard deviation from noise
+    double dEjection = 0;     // seconds from the foot, as the rate predicts it
 };
 
 // A point between samples, and the whole sample its height is read at.
@@ -266,7 +269,7 @@ std::vector<NotchCandidate> NotchCandidates(const Trace& t, const Point& main, d
         NotchCandidate c;
         c.k = k;
         if (t.zd[k] < t.zd[k - 1] && t.zd[k] <= t.zd[k + 1] && dHigh - t.zd[k] >= t.dDepth) {
-            // A dip after a fall: its rise may be small, the decline has turned.
+            // A dip after a fall: its rise may be small, but more than the noise makes.
             c.nAfter = TopAhead(t, k, t.k1);
             dHigh = t.zd[k];
         } else if (IsLevelStretch(t, k)) {
@@ -288,7 +291,7 @@ std::vector<NotchCandidate> NotchCandidates(const Trace& t, const Point& main, d
 }
 
 std::optional<NotchCandidate> Notch(const Trace& t, const Point& main, double h1) {
-    const double dEjection = PredictedEjectionS(60.0 * t.dRate / (t.dEnd - t.dOnset));
+    const double dEjection = t.dEjection;
     std::optional<NotchCandidate> best;
     auto off = [&](const NotchCandidate& c) { return std::abs(Seconds(t, c.k) - dEjection); };
     for (const NotchCandidate& c : NotchCandidates(t, main, h1, dEjection))
@@ -317,7 +320,7 @@ std::optional<Point> TidalWave(const Trace& t, const Point& main, int nTo) {
     // has steepened from the top; a wobble as the decline levels off into diastole steepens
     // nothing after it.
     const int nSpan = std::max(2, HalfWidth(SHOULDER_SPAN_S, t.dRate));
-    const double dEase = std::max(SHOULDER_EASE * t.dSteepMedium, SHOULDER_NOISE * t.dSlopeNoise);
+    const double dEase = std::max(SHOULDER_EASE * t.dSteepMedium, NOISE_SIGMAS * t.dSlopeNoise);
     std::optional<int> nFlat;
     double dSteepest = 0;
     for (int k = nFrom + 2; k < nTo - 1; ++k) {
@@ -416,18 +419,20 @@ int BeatMargin(double dRate) {
            3;
 }
 
-BeatShape MeasureBeat(const std::vector<double>& x, double dOnset, double dEnd, double dRate) {
+BeatShape MeasureBeat(const std::vector<double>& x, double dOnset, double dEnd, double dRate,
+                      double dHeartRate) {
     if (x.size() < 2 || dRate <= 0)
         return {};
     const double dLength = (dEnd - dOnset) / dRate;
     const std::vector<double> light =
         MovingMean(x, static_cast<int>(std::min(LIGHT_S, LIGHT_SHARE * dLength) * dRate));
     return MeasureOnBaseline(x, dOnset, dEnd, dRate, LowestBefore(light, dOnset, dRate),
-                             LowestBefore(light, dEnd, dRate));
+                             LowestBefore(light, dEnd, dRate), dHeartRate);
 }
 
 BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double dEnd,
-                            double dRate, double dFootLevel, double dNextFootLevel) {
+                            double dRate, double dFootLevel, double dNextFootLevel,
+                            double dHeartRate) {
     BeatShape shape;
     shape.dFootLevel = dFootLevel;
     shape.dNextFootLevel = dNextFootLevel;
@@ -440,6 +445,7 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
     t.dEnd = dEnd;
     t.dRate = dRate;
     const double dLength = (dEnd - dOnset) / dRate;
+    t.dEjection = PredictedEjectionS(dHeartRate > 0 ? dHeartRate : 60.0 / dLength);
     const int nLight = static_cast<int>(std::min(LIGHT_S, LIGHT_SHARE * dLength) * dRate);
     t.nHeavy = HalfWidth(std::min(HEAVY_S, HEAVY_SHARE * dLength), dRate);
     t.nTop = std::max(1, HalfWidth(std::min(TOP_S, LIGHT_SHARE * dLength), dRate));
@@ -457,8 +463,8 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
     const int nMedium = HalfWidth(std::min(MEDIUM_S, HEAVY_SHARE * dLength), dRate);
     const std::vector<double> medium = MovingMean(light, nMedium);
     // The noise from the diastolic run-off, the beat's smoothest part.
-    t.dSlopeNoise = NoiseOf(light, t.k1 - (t.k1 - t.k0) * 2 / 5, t.k1) /
-                    (nMedium > 0 ? 2 * nMedium + 1 : std::sqrt(2.0));
+    t.dNoise = NoiseOf(light, t.k1 - (t.k1 - t.k0) * 2 / 5, t.k1);
+    t.dSlopeNoise = t.dNoise / (nMedium > 0 ? 2 * nMedium + 1 : std::sqrt(2.0));
     const double dBaseSlope = (dNextFootLevel - dFootLevel) / (dEnd - dOnset);
     t.sm.assign(x.size(), 0.0);
     for (std::size_t k = 1; k + 1 < x.size(); ++k) {
@@ -522,7 +528,7 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
     const int nSystoleTo =
         notch ? notch->k
               : std::min(static_cast<int>(main.k + NOTCH_SPAN * (dEnd - main.k)),
-                         static_cast<int>(dOnset + PredictedEjectionS(60.0 / *p[PARAM_T]) * dRate));
+                         static_cast<int>(dOnset + t.dEjection * dRate));
     if (const std::optional<Point> tidal = TidalWave(t, main, nSystoleTo)) {
         const double h3 = tidal->dAt == tidal->k ? t.z[tidal->k] : Interpolate(t.z, tidal->dAt);
         pts.dTidal = tidal->dAt - dOnset;

@@ -42,12 +42,15 @@ std::vector<BeatPointDefinition> BeatPointDefinitions();
 // x holds the beat's samples with BeatMargin to spare on both sides; dOnset and dEnd are the
 // onset and the next onset as indexes into x, between samples. The baseline is the straight
 // line from the beat's foot to the next beat's foot, each at the lowest value within
-// FOOT_LEVEL_S before it.
-BeatShape MeasureBeat(const std::vector<double>& x, double dOnset, double dEnd, double dRate);
+// FOOT_LEVEL_S before it. dHeartRate, a minute, predicts the ejection time; 0: this beat's own
+// length does (an early beat after it shortens that, not the ejection).
+BeatShape MeasureBeat(const std::vector<double>& x, double dOnset, double dEnd, double dRate,
+                      double dHeartRate = 0);
 
 // The same on a given baseline: from (dOnset, dFootLevel) to (dEnd, dNextFootLevel).
 BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double dEnd,
-                            double dRate, double dFootLevel, double dNextFootLevel);
+                            double dRate, double dFootLevel, double dNextFootLevel,
+                            double dHeartRate = 0);
 
 // The samples MeasureBeat wants on each side of a beat.
 int BeatMargin(double dRate);

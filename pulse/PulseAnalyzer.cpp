@@ -126,7 +126,14 @@ PulseBeat PulseAnalyzer::Impl::Close(double dOnset, double dEnd) {
     }
     beat.dPressure = nPressure > 0 ? dPressure / nPressure : 0;
     const double dBase = static_cast<double>(nFrom);
-    const BeatShape shape = MeasureBeat(x, dOnset - dBase, dEnd - dBase, dRate);
+    // The ejection time follows the running rate: an early beat after this one shortens its
+    // interval, not its systole.
+    double dHeartRate = 0;
+    if (!quality.Intervals().empty()) {
+        std::vector<double> recent(quality.Intervals().begin(), quality.Intervals().end());
+        dHeartRate = 60.0 / Median(recent);
+    }
+    const BeatShape shape = MeasureBeat(x, dOnset - dBase, dEnd - dBase, dRate, dHeartRate);
     beat.params = shape.params;
     auto at = [&](const std::optional<double>& point) -> std::optional<double> {
         if (!point)
