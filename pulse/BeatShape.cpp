@@ -40,8 +40,8 @@ constexpr double MEDIUM_S = 0.0039;
 constexpr double SHOULDER_EASE = 0.01;
 constexpr double SHOULDER_AFTER = 0.1;
 constexpr double SHOULDER_SPAN_S = 0.04;
-// A shoulder's ease, a level stretch's steepening after it and a dip's rise stand this many
-// times above what the beat's own noise moves them: a wobble of the noise is no wave.
+// A shoulder's ease stands this many times above what the beat's own noise moves the slope:
+// a wobble of the noise is no wave.
 constexpr double NOISE_SIGMAS = 2.0;
 // A level stretch eases the decline's slope, against the steepest within KNEE_S before it: to
 // LEVEL_EASE of it where the slope is near level, else (a knee) to KNEE_SHARE of it with the
@@ -382,11 +382,12 @@ std::vector<BeatPointDefinition> BeatPointDefinitions() {
     notch << "h4, t4: a local minimum of the decline, or a point where its slope comes closest "
              "to level after a steeper decline (within "
           << NEAR_LEVEL_SHARE * 100 << " % of the steepest upstroke's and under "
-          << LEVEL_EASE * 100 << " % of the steepest decline in the " << KNEE_S * 1000
+          << std::lround(LEVEL_EASE * 100) << " % of the steepest decline in the " << KNEE_S * 1000
           << " ms before it, or under " << std::lround(KNEE_SHARE * 100)
           << " % of that decline with the " << KNEE_S * 1000 << " ms after it under "
           << PLATEAU_SHARE * 100 << " % of it); of several, the one nearest the ejection "
-             "time the beat's rate predicts, the mean of Weissler's "
+             "time the pulse rate predicts (the running rate, else the beat's own), the mean "
+             "of Weissler's "
           << EJECTION_MEN_MS << " - " << EJECTION_MEN_SLOPE << " x rate ms (men) and "
           << EJECTION_WOMEN_MS << " - " << EJECTION_WOMEN_SLOPE
           << " x rate ms (women) from the foot, the rate held within " << EJECTION_RATE_LOW
