@@ -194,7 +194,8 @@ int TopAhead(const Trace& t, int k, int to) {
 // nAfter: the point must lie after that sample (a wave after the one before it).
 Point Settle(const Trace& t, int k, bool bMax, int nAfter = -1) {
     Point p;
-    p.k = ArgExtreme(t.z, std::max(k - t.nHeavy - 1, nAfter + 1), k + t.nHeavy + 1, bMax);
+    p.k = ArgExtreme(t.z, std::max({k - t.nHeavy - 1, nAfter + 1, t.k0}),
+                     std::min(k + t.nHeavy + 1, t.k1), bMax);
     p.dAt = p.k;
     RefineTop(t.z, t.nTop, p.dAt, bMax ? 1.0 : -1.0);
     if (p.dAt <= nAfter)
@@ -352,9 +353,11 @@ std::optional<Point> TidalWave(const Trace& t, const Point& main, int nTo) {
 // Where the signal crosses dLevel going down from nFrom: backwards (step -1) or forwards.
 std::optional<double> Crossing(const std::vector<double>& z, int nFrom, int nStop, int nStep,
                                double dLevel) {
+    if ((nFrom - nStop) * nStep >= 0 || z[nFrom] < dLevel)
+        return std::nullopt;
     int k = nFrom;
     while (k != nStop && z[k + nStep] >= dLevel) k += nStep;
-    if (k == nStop || z[k] < dLevel)
+    if (k == nStop)
         return std::nullopt;
     const double f = (z[k] - dLevel) / (z[k] - z[k + nStep]);
     return k + nStep * f;
@@ -525,7 +528,9 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
         p[PARAM_W_T] = *p[PARAM_W] / *p[PARAM_T];
     }
 
-    const std::optional<NotchCandidate> notch = t.dSteep > 0 ? Notch(t, main, h1) : std::nullopt;
+    if (t.dSteep <= 0)
+        return shape;  // no upstroke: nothing to say of a notch
+    const std::optional<NotchCandidate> notch = Notch(t, main, h1);
     const int nSystoleTo =
         notch ? notch->k
               : std::min(static_cast<int>(main.k + NOTCH_SPAN * (dEnd - main.k)),

@@ -242,6 +242,48 @@ const ShapeRow SHAPE_ROWS[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, BeatShapeTable, ::testing::ValuesIn(SHAPE_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What is no beat at all still gives points inside the beat, in order, or none.
+TEST(BeatShapeOdd, NoBeatGivesPointsInsideItOrNone) {
+    const double dRate = 250;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> noise(-300.0, 300.0);
+    const std::vector<std::pair<const char*, Wave>> odd = {
+        {"flat line", [](double) { return 0.0; }},
+        {"step up", [](double t) { return t < 0.3 ? 0.0 : 1.0; }},
+        {"falling ramp", [](double t) { return 1.0 - t; }},
+        {"rising ramp", [](double t) { return t; }},
+        {"noise", [&](double) { return noise(random) / HEIGHT; }},
+        {"two pulses in one",
+         [](double t) { return Bell(t, 0.1, 0.03, 0.06) + Bell(t, 0.5, 0.03, 0.06); }},
+    };
+    for (const auto& [pszName, wave] : odd) {
+        for (double dLength : {0.02, 0.2, 0.8, 2.0}) {
+            SCOPED_TRACE(std::string(pszName) + ", " + std::to_string(dLength) + " s");
+            const int nMargin = BeatMargin(dRate);
+            std::vector<double> x;
+            const int n = static_cast<int>(dLength * dRate);
+            for (int k = -nMargin; k <= n + nMargin; ++k)
+                x.push_back(FLOOR + HEIGHT * wave(std::clamp(k / dRate, 0.0, dLength)));
+            const BeatShape shape = MeasureBeat(x, nMargin + 0.3, nMargin + n + 0.3, dRate);
+            const BeatPoints& p = shape.points;
+            for (const std::optional<double>& point :
+                 {p.dPeak, p.dTidal, p.dNotch, p.dDicrotic, p.dWStart, p.dWEnd}) {
+                if (point) {
+                    EXPECT_GE(*point, 0.0);
+                    EXPECT_LE(*point, n);
+                }
+            }
+            if (p.dNotch) {
+                EXPECT_GT(*p.dNotch, *p.dPeak);
+                EXPECT_GE(*shape.params[PARAM_H5_NOTCH], 0.0);
+            }
+            if (shape.params[PARAM_H1]) {
+                EXPECT_GT(*shape.params[PARAM_H1], 0.0);
+            }
+        }
+    }
+}
+
 // A real arterial record at 125/s, in the sensor's raw units, handed over in eights; its clean
 // stretch runs from 22 to 133 s at about 60 a minute, each beat with a notch that is a knee on
 // the decline rather than a dip.
