@@ -6,6 +6,10 @@
 #include <optional>
 #include <sstream>
 
+#include "BeatSignal.h"
+
+using namespace Signal;
+
 // Each point is found by one function below; its definition is stated once, in words, by
 // BeatPointDefinitions, which the beats file's header prints.
 
@@ -70,8 +74,8 @@ struct Trace {
     int k1 = 0;
     int nHeavy = 0;
     int nTop = 1;
-    double dDepth = 1;   // prominence, raw units
-    double dSteep = 0;   // the steepest upstroke's slope a sample
+    double dDepth = 1;        // prominence, raw units
+    double dSteep = 0;        // the steepest upstroke's slope a sample
     double dSteepMedium = 0;  // and on the medium smoothing
     double dNoise = 0;        // the samples' noise, standard deviation
     double dSlopeNoise = 0;   // the medium smoothing's slope's standard deviation from noise
@@ -84,84 +88,6 @@ struct Point {
     int k = 0;
     bool bShoulder = false;
 };
-
-int HalfWidth(double dSeconds, double dRate) {
-    return static_cast<int>(std::lround(dSeconds * dRate));
-}
-
-std::vector<double> MovingMean(const std::vector<double>& x, int h) {
-    if (h <= 0)
-        return x;
-    const int n = static_cast<int>(x.size());
-    std::vector<double> out(x.size());
-    // A running sum: the window shrinks at the ends.
-    double dSum = 0;
-    int a = 0, b = -1;
-    for (int k = 0; k < n; ++k) {
-        const int na = std::max(0, k - h);
-        const int nb = std::min(n - 1, k + h);
-        while (b < nb) dSum += x[++b];
-        while (a < na) dSum -= x[a++];
-        out[k] = dSum / (b - a + 1);
-    }
-    return out;
-}
-
-// The noise's standard deviation over [from, to], from the median size of the second
-// differences, which a beat's slow curves barely move (for white noise it is 1.65 sigma).
-double NoiseOf(const std::vector<double>& x, int from, int to) {
-    std::vector<double> d;
-    for (int k = std::max(from, 1); k <= std::min(to, static_cast<int>(x.size()) - 2); ++k)
-        d.push_back(std::abs(x[k + 1] - 2 * x[k] + x[k - 1]));
-    if (d.empty())
-        return 0;
-    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
-    return d[d.size() / 2] / 1.65;
-}
-
-double Interpolate(const std::vector<double>& x, double t) {
-    const int k = std::clamp(static_cast<int>(std::floor(t)), 0, static_cast<int>(x.size()) - 2);
-    const double f = t - k;
-    return x[k] + f * (x[k + 1] - x[k]);
-}
-
-int ArgExtreme(const std::vector<double>& z, int from, int to, bool bMax) {
-    from = std::max(from, 0);
-    to = std::min(to, static_cast<int>(z.size()) - 1);
-    int best = from;
-    for (int k = from; k <= to; ++k)
-        if (bMax ? z[k] > z[best] : z[k] < z[best])
-            best = k;
-    return best;
-}
-
-
-// The vertex of the least-squares parabola through z over [at - h, at + h] (through -z for a
-// minimum: sign -1), when it lies within that span and the parabola opens the right way;
-// otherwise at stays.
-void RefineTop(const std::vector<double>& z, int h, double& at, double sign = 1.0) {
-    const int c = static_cast<int>(at);
-    if (c - h < 0 || c + h >= static_cast<int>(z.size()))
-        return;
-    double s0 = 0, s2 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
-    for (int j = -h; j <= h; ++j) {
-        const double x = j, y = sign * z[c + j];
-        s0 += 1, s2 += x * x, s4 += x * x * x * x;
-        t0 += y, t1 += x * y, t2 += x * x * y;
-    }
-    // Normal equations for y = a + b x + q x^2 on a span symmetric about 0.
-    const double det = s0 * s4 - s2 * s2;
-    if (det == 0 || s2 == 0)
-        return;
-    const double q = (s0 * t2 - s2 * t0) / det;
-    const double b = t1 / s2;
-    if (q >= 0)
-        return;
-    const double x = -b / (2 * q);
-    if (x < -h || x > h)
-        return;
-    at = c + x;
-}
 
 // The lowest value of x within FOOT_LEVEL_S before dAt, dAt's own (between samples) included.
 double LowestBefore(const std::vector<double>& x, double dAt, double dRate) {
@@ -282,9 +208,9 @@ std::vector<NotchCandidate> NotchCandidates(const Trace& t, const Point& main, d
         const double dAt = Seconds(t, k);
         if (dAt < (1.0 - NOTCH_WINDOW) * dEjection || dAt > (1.0 + NOTCH_WINDOW) * dEjection)
             continue;
-        const bool bSystolic = Seconds(t, c.nAfter) < SYSTOLIC_SHARE * dEjection ||
-                               t.z[ArgExtreme(t.z, c.nAfter - t.nHeavy, c.nAfter + t.nHeavy,
-                                              true)] > h1;
+        const bool bSystolic =
+            Seconds(t, c.nAfter) < SYSTOLIC_SHARE * dEjection ||
+            t.z[ArgExtreme(t.z, c.nAfter - t.nHeavy, c.nAfter + t.nHeavy, true)] > h1;
         if (!bSystolic)
             out.push_back(c);
     }
@@ -305,8 +231,9 @@ std::optional<NotchCandidate> Notch(const Trace& t, const Point& main, double h1
 // where the slope is least.
 std::optional<Point> TidalWave(const Trace& t, const Point& main, int nTo) {
     // After a peak, from the smoothed signal's top, which lies a little off the light one's.
-    const int nFrom =
-        main.bShoulder ? main.k : ArgExtreme(t.zd, main.k - t.nHeavy - 1, main.k + t.nHeavy + 1, true);
+    const int nFrom = main.bShoulder
+                          ? main.k
+                          : ArgExtreme(t.zd, main.k - t.nHeavy - 1, main.k + t.nHeavy + 1, true);
     double dLow = t.zd[nFrom];
     for (int k = nFrom + 1; k < nTo; ++k) {
         dLow = std::min(dLow, t.zd[k]);
@@ -367,8 +294,9 @@ std::optional<double> Crossing(const std::vector<double>& z, int nFrom, int nSto
 
 double PredictedEjectionS(double dBeatsPerMinute) {
     const double dRate = std::clamp(dBeatsPerMinute, EJECTION_RATE_LOW, EJECTION_RATE_HIGH);
-    return 0.5 * ((EJECTION_MEN_MS - EJECTION_MEN_SLOPE * dRate) +
-                  (EJECTION_WOMEN_MS - EJECTION_WOMEN_SLOPE * dRate)) /
+    return 0.5 *
+           ((EJECTION_MEN_MS - EJECTION_MEN_SLOPE * dRate) +
+            (EJECTION_WOMEN_MS - EJECTION_WOMEN_SLOPE * dRate)) /
            1000.0;
 }
 
@@ -388,32 +316,36 @@ std::vector<BeatPointDefinition> BeatPointDefinitions() {
           << std::lround(LEVEL_EASE * 100) << " % of the steepest decline in the " << KNEE_S * 1000
           << " ms before it, or under " << std::lround(KNEE_SHARE * 100)
           << " % of that decline with the " << KNEE_S * 1000 << " ms after it under "
-          << PLATEAU_SHARE * 100 << " % of it); of several, the one nearest the ejection "
+          << PLATEAU_SHARE * 100
+          << " % of it); of several, the one nearest the ejection "
              "time the pulse rate predicts (the running rate, else the beat's own), the mean "
              "of Weissler's "
           << EJECTION_MEN_MS << " - " << EJECTION_MEN_SLOPE << " x rate ms (men) and "
           << EJECTION_WOMEN_MS << " - " << EJECTION_WOMEN_SLOPE
           << " x rate ms (women) from the foot, the rate held within " << EJECTION_RATE_LOW
           << " to " << EJECTION_RATE_HIGH << " a minute, and within " << NOTCH_WINDOW * 100
-          << " % of it; a dip before a wave still systolic (its top before "
-          << SYSTOLIC_SHARE * 100
+          << " % of it; a dip before a wave still systolic (its top before " << SYSTOLIC_SHARE * 100
           << " % of that time, or above h1) is the dip between the main and the tidal wave, "
              "never the notch; a decline with neither has no notch and no dicrotic wave (empty)";
     return {
         {"foot", foot.str()},
-        {"baseline", "the straight line from the beat's foot (its time and level) to the next "
-                     "beat's foot; heights stand above it, and t, t1, t4 count from the foot"},
+        {"baseline",
+         "the straight line from the beat's foot (its time and level) to the next "
+         "beat's foot; heights stand above it, and t, t1, t4 count from the foot"},
         {"main_wave", main.str()},
-        {"tidal_wave", "h3: the first local maximum between the main wave and the notch or, "
-                       "without one, the shoulder there (the point of least slope); it may "
-                       "stand above h1"},
+        {"tidal_wave",
+         "h3: the first local maximum between the main wave and the notch or, "
+         "without one, the shoulder there (the point of least slope); it may "
+         "stand above h1"},
         {"notch", notch.str()},
-        {"dicrotic_wave", "h5: the top of the rise after the notch; after a notch that is a "
-                          "level stretch, that stretch itself (h5 = h4); h5 stands above the "
-                          "baseline, h5_notch above the notch"},
-        {"w", "the main wave's width at w_fraction of h1, from where the signal crosses that "
-              "level rising before the main wave (w_start_s) to where it crosses it falling "
-              "after it (w_end_s)"},
+        {"dicrotic_wave",
+         "h5: the top of the rise after the notch; after a notch that is a "
+         "level stretch, that stretch itself (h5 = h4); h5 stands above the "
+         "baseline, h5_notch above the notch"},
+        {"w",
+         "the main wave's width at w_fraction of h1, from where the signal crosses that "
+         "level rising before the main wave (w_start_s) to where it crosses it falling "
+         "after it (w_end_s)"},
     };
 }
 
@@ -434,9 +366,8 @@ BeatShape MeasureBeat(const std::vector<double>& x, double dOnset, double dEnd, 
                              LowestBefore(light, dEnd, dRate), dHeartRate);
 }
 
-BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double dEnd,
-                            double dRate, double dFootLevel, double dNextFootLevel,
-                            double dHeartRate) {
+BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double dEnd, double dRate,
+                            double dFootLevel, double dNextFootLevel, double dHeartRate) {
     BeatShape shape;
     shape.dFootLevel = dFootLevel;
     shape.dNextFootLevel = dNextFootLevel;
@@ -500,8 +431,8 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
     t.dDepth = std::max(PROMINENCE * dHighest, 1.0);
     const int nSteep = SteepestUpstroke(t);
     t.dSteep = t.s[nSteep];
-    t.dSteepMedium = *std::max_element(
-        t.sm.begin() + t.k0, t.sm.begin() + std::min(nSteep + t.nHeavy + 1, t.k1));
+    t.dSteepMedium = *std::max_element(t.sm.begin() + t.k0,
+                                       t.sm.begin() + std::min(nSteep + t.nHeavy + 1, t.k1));
     Point main;
     if (t.dSteep > 0) {
         main = MainWave(t, nSteep);
@@ -531,10 +462,9 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
     if (t.dSteep <= 0)
         return shape;  // no upstroke: nothing to say of a notch
     const std::optional<NotchCandidate> notch = Notch(t, main, h1);
-    const int nSystoleTo =
-        notch ? notch->k
-              : std::min(static_cast<int>(main.k + NOTCH_SPAN * (dEnd - main.k)),
-                         static_cast<int>(dOnset + t.dEjection * dRate));
+    const int nSystoleTo = notch ? notch->k
+                                 : std::min(static_cast<int>(main.k + NOTCH_SPAN * (dEnd - main.k)),
+                                            static_cast<int>(dOnset + t.dEjection * dRate));
     if (const std::optional<Point> tidal = TidalWave(t, main, nSystoleTo)) {
         const double h3 = tidal->dAt == tidal->k ? t.z[tidal->k] : Interpolate(t.z, tidal->dAt);
         pts.dTidal = tidal->dAt - dOnset;
@@ -569,8 +499,7 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
     p[PARAM_H5_NOTCH] = h5 - h4;
     p[PARAM_H5_H1] = h5 / h1;
     double dSystolic = 0, dDiastolic = 0;
-    for (int k = t.k0; k <= t.k1; ++k)
-        (k < n.k ? dSystolic : dDiastolic) += std::max(0.0, t.z[k]);
+    for (int k = t.k0; k <= t.k1; ++k) (k < n.k ? dSystolic : dDiastolic) += std::max(0.0, t.z[k]);
     p[PARAM_AREA_SYSTOLIC] = dSystolic * dPeriod;
     p[PARAM_AREA_DIASTOLIC] = dDiastolic * dPeriod;
     return shape;

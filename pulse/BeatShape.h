@@ -48,9 +48,8 @@ BeatShape MeasureBeat(const std::vector<double>& x, double dOnset, double dEnd, 
                       double dHeartRate = 0);
 
 // The same on a given baseline: from (dOnset, dFootLevel) to (dEnd, dNextFootLevel).
-BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double dEnd,
-                            double dRate, double dFootLevel, double dNextFootLevel,
-                            double dHeartRate = 0);
+BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double dEnd, double dRate,
+                            double dFootLevel, double dNextFootLevel, double dHeartRate = 0);
 
 // The samples MeasureBeat wants on each side of a beat.
 int BeatMargin(double dRate);

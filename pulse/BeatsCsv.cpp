@@ -73,8 +73,9 @@ std::string BeatsCsvHeader(const std::string& strProgram, const SampleClock& clo
     text += "# w_fraction ";
     AppendFixed(text, W_FRACTION, 4);
     text += " (w: the main wave's width at this share of h1 above the baseline)\n";
-    text += "# units: heights raw sensor units above the baseline from the beat's foot to the "
-            "next beat's foot; times seconds on the recording's time axis; areas raw units x s\n";
+    text +=
+        "# units: heights raw sensor units above the baseline from the beat's foot to the "
+        "next beat's foot; times seconds on the recording's time axis; areas raw units x s\n";
     text += "# flags: ";
     for (BeatFlag flag : ALL_BEAT_FLAGS) {
         text += BeatFlagWord(flag);
@@ -83,8 +84,9 @@ std::string BeatsCsvHeader(const std::string& strProgram, const SampleClock& clo
     text += "an empty field is a point not found\n";
     for (const BeatPointDefinition& d : BeatPointDefinitions())
         text += std::string("# ") + d.pszName + ": " + d.strText + '\n';
-    text += "# nn: 1 where ibi_s runs from a normal beat to a normal beat (both accepted, neither "
-            "premature), else 0; only these intervals make SDNN and RMSSD\n";
+    text +=
+        "# nn: 1 where ibi_s runs from a normal beat to a normal beat (both accepted, neither "
+        "premature), else 0; only these intervals make SDNN and RMSSD\n";
     return text + BEATS_COLUMN_LINE + '\n';
 }
 

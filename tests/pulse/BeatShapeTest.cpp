@@ -66,7 +66,7 @@ struct ShapeRow {
     double dWander = 0;  // raw units a second, a straight drift
 };
 
-constexpr double HEIGHT = 1400;          // raw units, the wave's scale
+constexpr double HEIGHT = 1400;  // raw units, the wave's scale
 constexpr double FLOOR = 1000;
 constexpr double ONSET_AFTER_S = 0.008;  // the tangents meet a little up the upstroke
 constexpr double TIME_TOLERANCE_S = 0.010;
@@ -104,7 +104,8 @@ BeatShape Measure(const ShapeRow& row, double& dOnsetSeconds) {
     }
     dOnsetSeconds = ONSET_AFTER_S;
     const double dOnset = nMargin + ONSET_AFTER_S * row.dSampleRate;
-    return MeasureBeat(x, dOnset, nMargin + dLength * row.dSampleRate + ONSET_AFTER_S * row.dSampleRate,
+    return MeasureBeat(x, dOnset,
+                       nMargin + dLength * row.dSampleRate + ONSET_AFTER_S * row.dSampleRate,
                        row.dSampleRate);
 }
 
@@ -169,8 +170,7 @@ TEST_P(BeatShapeTable, PlacesThePoints) {
     ASSERT_TRUE(shape.points.dWStart && shape.points.dWEnd && p[PARAM_W]);
     EXPECT_LT(*shape.points.dWStart, *shape.points.dPeak);
     EXPECT_GT(*shape.points.dWEnd, *shape.points.dPeak);
-    EXPECT_NEAR(*p[PARAM_W], (*shape.points.dWEnd - *shape.points.dWStart) / row.dSampleRate,
-                1e-9);
+    EXPECT_NEAR(*p[PARAM_W], (*shape.points.dWEnd - *shape.points.dWStart) / row.dSampleRate, 1e-9);
     const double dLength = 60.0 / row.dHeartRate;
     for (double dCrossing : {*shape.points.dWStart, *shape.points.dWEnd})
         EXPECT_NEAR(HEIGHT * OnFloor(row.wave, dLength, dCrossing / row.dSampleRate + dOnset),
@@ -191,52 +191,108 @@ Wave TwoNotches() {
 }
 
 const ShapeRow SHAPE_ROWS[] = {
-    {"normal_tidal_shoulder_then_notch", Normal(), 72, 250, {Kind::Max, 0.07, 0.14},
-     {Kind::Shoulder, 0.16, 0.23}, {Kind::Min, 0.26, 0.36}},
-    {"normal_at_125", Normal(), 72, 125, {Kind::Max, 0.07, 0.14}, {Kind::Shoulder, 0.16, 0.23},
+    {"normal_tidal_shoulder_then_notch",
+     Normal(),
+     72,
+     250,
+     {Kind::Max, 0.07, 0.14},
+     {Kind::Shoulder, 0.16, 0.23},
      {Kind::Min, 0.26, 0.36}},
-    {"noise_one_percent", Normal(), 72, 250, {Kind::Max, 0.07, 0.14},
-     {Kind::Shoulder, 0.16, 0.24}, {Kind::Min, 0.26, 0.36}, false, 0.01},
-    {"wander_rising_under_the_beat", Normal(), 72, 250, {Kind::Max, 0.07, 0.14},
-     {Kind::Shoulder, 0.16, 0.23}, {Kind::Min, 0.26, 0.36}, false, 0, 150},
+    {"normal_at_125",
+     Normal(),
+     72,
+     125,
+     {Kind::Max, 0.07, 0.14},
+     {Kind::Shoulder, 0.16, 0.23},
+     {Kind::Min, 0.26, 0.36}},
+    {"noise_one_percent",
+     Normal(),
+     72,
+     250,
+     {Kind::Max, 0.07, 0.14},
+     {Kind::Shoulder, 0.16, 0.24},
+     {Kind::Min, 0.26, 0.36},
+     false,
+     0.01},
+    {"wander_rising_under_the_beat",
+     Normal(),
+     72,
+     250,
+     {Kind::Max, 0.07, 0.14},
+     {Kind::Shoulder, 0.16, 0.23},
+     {Kind::Min, 0.26, 0.36},
+     false,
+     0,
+     150},
     // Stiff arteries: the early wave, then the tidal wave higher than it.
     {"stiff_first_peak_then_higher_tidal",
      [](double t) {
          return 0.8 * Bell(t, 0.085, 0.03, 0.05) + 0.75 * Bell(t, 0.19, 0.05, 0.06) +
                 0.18 * Bell(t, 0.37, 0.03, 0.10) + Decay(t);
      },
-     72, 250, {Kind::Max, 0.06, 0.11}, {Kind::Max, 0.15, 0.23}, {Kind::Min, 0.27, 0.37}, true},
+     72,
+     250,
+     {Kind::Max, 0.06, 0.11},
+     {Kind::Max, 0.15, 0.23},
+     {Kind::Min, 0.27, 0.37},
+     true},
     {"stiff_shoulder_then_higher_peak",
      [](double t) {
          return 0.62 * Bell(t, 0.075, 0.028, 0.2) + 0.7 * Bell(t, 0.20, 0.05, 0.06) +
                 0.18 * Bell(t, 0.37, 0.03, 0.10) + 0.35 * Bell(t, 0.30, 0.07, 0.45);
      },
-     72, 250, {Kind::Shoulder, 0.06, 0.13}, {Kind::Max, 0.16, 0.24}, {Kind::Min, 0.27, 0.37},
+     72,
+     250,
+     {Kind::Shoulder, 0.06, 0.13},
+     {Kind::Max, 0.16, 0.24},
+     {Kind::Min, 0.27, 0.37},
      true},
     {"no_notch_smooth_decline",
      [](double t) {
          return Rise(t) + 0.45 * Bell(t, 0.20, 0.05, 0.1) + 0.45 * Bell(t, 0.20, 0.1, 0.4);
      },
-     72, 250, {Kind::Max, 0.07, 0.15}, {Kind::Shoulder, 0.14, 0.24}, {}},
+     72,
+     250,
+     {Kind::Max, 0.07, 0.15},
+     {Kind::Shoulder, 0.14, 0.24},
+     {}},
     // The dip between the main and the tidal wave is no notch, with a notch after it or not.
     {"dip_before_tidal_then_notch",
      [](double t) {
          return Bell(t, 0.09, 0.03, 0.03) + 0.6 * Bell(t, 0.17, 0.03, 0.05) + Dicrotic(t, 0.36) +
                 Decay(t);
      },
-     72, 250, {Kind::Max, 0.06, 0.12}, {Kind::Max, 0.14, 0.21}, {Kind::Min, 0.24, 0.35}},
+     72,
+     250,
+     {Kind::Max, 0.06, 0.12},
+     {Kind::Max, 0.14, 0.21},
+     {Kind::Min, 0.24, 0.35}},
     {"dip_before_tidal_and_no_notch",
      [](double t) {
          return Bell(t, 0.09, 0.03, 0.03) + 0.6 * Bell(t, 0.17, 0.03, 0.1) +
                 0.45 * Bell(t, 0.18, 0.1, 0.4);
      },
-     72, 250, {Kind::Max, 0.06, 0.12}, {Kind::Max, 0.14, 0.21}, {}},
+     72,
+     250,
+     {Kind::Max, 0.06, 0.12},
+     {Kind::Max, 0.14, 0.21},
+     {}},
     // Dips at about 0.25 and 0.33 s: the notch is the one nearest the ejection time the rate
     // predicts, 0.30 s at 72 a minute and 0.23 s at 110.
-    {"two_notches_nearest_ejection_at_72", TwoNotches(), 72, 250, {Kind::Max, 0.07, 0.14},
-     {Kind::Unchecked}, {Kind::Min, 0.30, 0.36}},
-    {"two_notches_nearest_ejection_at_110", TwoNotches(), 110, 250, {Kind::Max, 0.07, 0.14},
-     {Kind::Unchecked}, {Kind::Min, 0.22, 0.27}},
+    {"two_notches_nearest_ejection_at_72",
+     TwoNotches(),
+     72,
+     250,
+     {Kind::Max, 0.07, 0.14},
+     {Kind::Unchecked},
+     {Kind::Min, 0.30, 0.36}},
+    {"two_notches_nearest_ejection_at_110",
+     TwoNotches(),
+     110,
+     250,
+     {Kind::Max, 0.07, 0.14},
+     {Kind::Unchecked},
+     {Kind::Min, 0.22, 0.27}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BeatShapeTable, ::testing::ValuesIn(SHAPE_ROWS),
