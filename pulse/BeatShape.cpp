@@ -59,6 +59,9 @@ constexpr double EJECTION_MEN_MS = 413.0;
 constexpr double EJECTION_MEN_SLOPE = 1.7;
 constexpr double EJECTION_WOMEN_MS = 418.0;
 constexpr double EJECTION_WOMEN_SLOPE = 1.6;
+// A dicrotic wave stands under this share of h1; a rise after the notch to above it may be the
+// next pulse.
+constexpr double DICROTIC_MOST = 0.8;
 // A dip or a bump counts when it is this deep against h1, and at least a raw unit.
 constexpr double PROMINENCE = 0.01;
 
@@ -97,6 +100,25 @@ double LowestBefore(const std::vector<double>& x, double dAt, double dRate) {
     double dLow = Interpolate(x, std::clamp(dAt, 0.0, static_cast<double>(nLast)));
     for (int k = a; k <= b; ++k) dLow = std::min(dLow, x[k]);
     return dLow;
+}
+
+// A fall on the way up to the highest point, or a rise on the way down, against its height:
+// the size of a pulse where two were taken for one. The rise over (nSkipFrom, nSkipTo] is left
+// out.
+double SecondRise(const Trace& t, int nHighest, double dHighest, int nSkipFrom = -1,
+                  int nSkipTo = -1) {
+    double dRise = 0;
+    double dHigh = t.zd[t.k0];
+    for (int k = t.k0; k <= nHighest; ++k) {
+        dHigh = std::max(dHigh, t.zd[k]);
+        dRise = std::max(dRise, (dHigh - t.zd[k]) / dHighest);
+    }
+    double dLow = dHighest;
+    for (int k = nHighest; k <= t.k1; ++k) {
+        dLow = k > nSkipFrom && k <= nSkipTo ? t.zd[k] : std::min(dLow, t.zd[k]);
+        dRise = std::max(dRise, (t.zd[k] - dLow) / dHighest);
+    }
+    return dRise;
 }
 
 double Seconds(const Trace& t, double dAt) {
@@ -416,17 +438,7 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
     const double dHighest = t.z[nHighest];
     if (dHighest <= 0)
         return shape;
-    // A fall on the way up, or a rise on the way down, the size of a pulse.
-    double dHigh = t.zd[t.k0];
-    for (int k = t.k0; k <= nHighest; ++k) {
-        dHigh = std::max(dHigh, t.zd[k]);
-        shape.dSecondRise = std::max(shape.dSecondRise, (dHigh - t.zd[k]) / dHighest);
-    }
-    double dLow = dHighest;
-    for (int k = nHighest; k <= t.k1; ++k) {
-        dLow = std::min(dLow, t.zd[k]);
-        shape.dSecondRise = std::max(shape.dSecondRise, (t.zd[k] - dLow) / dHighest);
-    }
+    shape.dSecondRise = SecondRise(t, nHighest, dHighest);
 
     t.dDepth = std::max(PROMINENCE * dHighest, 1.0);
     const int nSteep = SteepestUpstroke(t);
@@ -498,6 +510,10 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
     p[PARAM_H5] = h5;
     p[PARAM_H5_NOTCH] = h5 - h4;
     p[PARAM_H5_H1] = h5 / h1;
+    // The dicrotic wave's own rise is no second pulse, however large a bounding pulse's is; one
+    // that climbs near the main wave may be the next pulse, missed.
+    if (!notch->bPlateau && n.k >= nHighest && h5 < DICROTIC_MOST * h1)
+        shape.dSecondRise = SecondRise(t, nHighest, dHighest, n.k, d.k);
     double dSystolic = 0, dDiastolic = 0;
     for (int k = t.k0; k <= t.k1; ++k) (k < n.k ? dSystolic : dDiastolic) += std::max(0.0, t.z[k]);
     p[PARAM_AREA_SYSTOLIC] = dSystolic * dPeriod;

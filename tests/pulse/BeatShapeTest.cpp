@@ -298,6 +298,34 @@ const ShapeRow SHAPE_ROWS[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, BeatShapeTable, ::testing::ValuesIn(SHAPE_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A bounding pulse's deep notch and large dicrotic wave are one pulse; two pulses taken for one
+// still tell their second upstroke apart.
+TEST(BeatShapeSecondRise, ADicroticWaveIsNoSecondPulse) {
+    const struct {
+        const char* name;
+        Wave wave;
+        bool bOnePulse;
+    } rows[] = {
+        {"bounding",
+         [](double t) {
+             return Rise(t) + 0.3 * Bell(t, 0.19, 0.045, 0.05) + 0.62 * Bell(t, 0.36, 0.035, 0.3);
+         },
+         true},
+        {"two pulses", [](double t) { return Rise(t) + Rise(t - 0.42); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShapeRow beat{row.name, row.wave, 60, 250, {}, {}, {}};
+        double dOnset = 0;
+        const BeatShape shape = Measure(beat, dOnset);
+        EXPECT_EQ(shape.dSecondRise < 0.5, row.bOnePulse) << shape.dSecondRise;
+        if (row.bOnePulse) {
+            ASSERT_TRUE(shape.points.dNotch && shape.params[PARAM_H5_NOTCH]);
+            EXPECT_GT(*shape.params[PARAM_H5_NOTCH], 0.3 * *shape.params[PARAM_H1]);
+        }
+    }
+}
+
 // What is no beat at all still gives points inside the beat, in order, or none.
 TEST(BeatShapeOdd, NoBeatGivesPointsInsideItOrNone) {
     const double dRate = 250;
