@@ -218,7 +218,7 @@ std::vector<NotchCandidate> NotchCandidates(const Trace& t, const Point& main, d
         NotchCandidate c;
         c.k = k;
         if (t.zd[k] < t.zd[k - 1] && t.zd[k] <= t.zd[k + 1] && dHigh - t.zd[k] >= t.dDepth) {
-            // A dip after a fall: its rise may be small, but more than the noise makes.
+            // A dip after a fall: its rise may be small, the decline has turned.
             c.nAfter = TopAhead(t, k, t.k1);
             dHigh = t.zd[k];
         } else if (IsLevelStretch(t, k)) {
