@@ -44,8 +44,8 @@ constexpr double MEDIUM_S = 0.0039;
 constexpr double SHOULDER_EASE = 0.01;
 constexpr double SHOULDER_AFTER = 0.1;
 constexpr double SHOULDER_SPAN_S = 0.04;
-// A shoulder's ease stands this many times above what the beat's own noise moves the slope:
-// a wobble of the noise is no wave.
+// A shoulder's ease, and a level stretch's slope, stand this many times beyond what the beat's
+// own noise moves the slope: a wobble of the noise is no wave.
 constexpr double NOISE_SIGMAS = 2.0;
 // A level stretch eases the decline's slope, against the steepest within KNEE_S before it: to
 // LEVEL_EASE of it where the slope is near level, else (a knee) to KNEE_SHARE of it with the
@@ -54,6 +54,9 @@ constexpr double KNEE_S = 0.04;
 constexpr double LEVEL_EASE = 1.0 / 3.0;
 constexpr double KNEE_SHARE = 1.0 / 3.0;
 constexpr double PLATEAU_SHARE = 0.5;
+// A knee follows a systolic decline this steep against the upstroke; the diastolic run-off
+// only levels off further.
+constexpr double KNEE_DECLINE = 0.2;
 // Weissler's regressions of the ejection time on the heart rate, ms and ms a beat a minute.
 constexpr double EJECTION_MEN_MS = 413.0;
 constexpr double EJECTION_MEN_SLOPE = 1.7;
@@ -192,8 +195,12 @@ bool IsLevelStretch(const Trace& t, int k) {
     if (k - nSpan < 1 || k + nSpan > t.k1)
         return false;
     const double dBefore = *std::min_element(t.s.begin() + (k - nSpan), t.s.begin() + k);
-    if (t.s[k] >= -NEAR_LEVEL_SHARE * t.dSteep && t.s[k] >= LEVEL_EASE * dBefore)
+    // Near level by more than the noise moves the slope.
+    const double dNoise = NOISE_SIGMAS * t.dNoise / (2 * t.nHeavy + 1);
+    if (t.s[k] >= -NEAR_LEVEL_SHARE * t.dSteep + dNoise && t.s[k] >= LEVEL_EASE * dBefore)
         return true;
+    if (dBefore > -KNEE_DECLINE * t.dSteep)
+        return false;
     double dAfter = 0;
     for (int j = k + 1; j <= k + nSpan; ++j) dAfter += t.s[j];
     dAfter /= nSpan;
@@ -334,9 +341,11 @@ std::vector<BeatPointDefinition> BeatPointDefinitions() {
          << NEAR_LEVEL_SHARE * 100 << " % of the steepest upstroke's";
     notch << "h4, t4: a local minimum of the decline, or a point where its slope comes closest "
              "to level after a steeper decline (within "
-          << NEAR_LEVEL_SHARE * 100 << " % of the steepest upstroke's and under "
+          << NEAR_LEVEL_SHARE * 100
+          << " % of the steepest upstroke's, beyond the beat's noise, and under "
           << std::lround(LEVEL_EASE * 100) << " % of the steepest decline in the " << KNEE_S * 1000
-          << " ms before it, or under " << std::lround(KNEE_SHARE * 100)
+          << " ms before it; or, after a decline of " << KNEE_DECLINE * 100
+          << " % of the upstroke's slope or more, under " << std::lround(KNEE_SHARE * 100)
           << " % of that decline with the " << KNEE_S * 1000 << " ms after it under "
           << PLATEAU_SHARE * 100
           << " % of it); of several, the one nearest the ejection "
