@@ -51,7 +51,7 @@ constexpr double NOISE_SIGMAS = 2.0;
 // LEVEL_EASE of it where the slope is near level, else (a knee) to KNEE_SHARE of it with the
 // stretch after it under PLATEAU_SHARE of it.
 constexpr double KNEE_S = 0.04;
-constexpr double LEVEL_EASE = 1.0 / 3.0;
+constexpr double LEVEL_EASE = 0.1;
 constexpr double KNEE_SHARE = 1.0 / 3.0;
 constexpr double PLATEAU_SHARE = 0.5;
 // A knee follows a systolic decline this steep against the upstroke; the diastolic run-off

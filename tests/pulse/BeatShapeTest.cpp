@@ -62,8 +62,9 @@ struct ShapeRow {
     double dSampleRate;
     Expect main, tidal, notch;
     bool bTidalAboveMain = false;
-    double dNoise = 0;   // standard deviation, share of the height
-    double dWander = 0;  // raw units a second, a straight drift
+    double dNoise = 0;    // standard deviation, share of the height
+    double dWander = 0;   // raw units a second, a straight drift
+    unsigned nSeed = 11;  // of the noise
 };
 
 constexpr double HEIGHT = 1400;  // raw units, the wave's scale
@@ -93,7 +94,7 @@ BeatShape Measure(const ShapeRow& row, double& dOnsetSeconds) {
     const double dLength = 60.0 / row.dHeartRate;
     const int nMargin = BeatMargin(row.dSampleRate) + 2;
     const int n = static_cast<int>(std::lround(dLength * row.dSampleRate));
-    std::mt19937 random(11);
+    std::mt19937 random(row.nSeed);
     std::normal_distribution<double> noise(0.0, row.dNoise * HEIGHT);
     std::vector<double> x;
     for (int k = -nMargin; k < n + nMargin; ++k) {
@@ -183,6 +184,12 @@ Wave Normal() {
     };
 }
 
+Wave NoNotch() {
+    return [](double t) {
+        return Rise(t) + 0.45 * Bell(t, 0.20, 0.05, 0.1) + 0.45 * Bell(t, 0.20, 0.1, 0.4);
+    };
+}
+
 Wave TwoNotches() {
     return [](double t) {
         return Rise(t) + 0.45 * Bell(t, 0.21, 0.05, 0.06) + 0.3 * Bell(t, 0.275, 0.025, 0.035) +
@@ -248,14 +255,21 @@ const ShapeRow SHAPE_ROWS[] = {
      {Kind::Min, 0.27, 0.37},
      true},
     {"no_notch_smooth_decline",
-     [](double t) {
-         return Rise(t) + 0.45 * Bell(t, 0.20, 0.05, 0.1) + 0.45 * Bell(t, 0.20, 0.1, 0.4);
-     },
+     NoNotch(),
      72,
      250,
      {Kind::Max, 0.07, 0.15},
      {Kind::Shoulder, 0.14, 0.24},
      {}},
+    {"no_notch_with_noise",
+     NoNotch(),
+     72,
+     250,
+     {Kind::Max, 0.07, 0.15},
+     {Kind::Unchecked},
+     {},
+     false,
+     0.01},
     // The dip between the main and the tidal wave is no notch, with a notch after it or not.
     {"dip_before_tidal_then_notch",
      [](double t) {
@@ -297,6 +311,19 @@ const ShapeRow SHAPE_ROWS[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, BeatShapeTable, ::testing::ValuesIn(SHAPE_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Noise on a decline without a notch makes no notch, beat after beat.
+TEST(BeatShapeNoise, ANotchlessDeclineStaysSoUnderNoise) {
+    int nNotches = 0;
+    const int nBeats = 60;
+    for (int i = 0; i < nBeats; ++i) {
+        ShapeRow row{"noisy", NoNotch(), 72, 250, {}, {}, {}, false, 0.01};
+        row.nSeed = static_cast<unsigned>(i + 1);
+        double dOnset = 0;
+        nNotches += Measure(row, dOnset).points.dNotch ? 1 : 0;
+    }
+    EXPECT_LE(nNotches, nBeats / 20) << nNotches << " of " << nBeats << " noisy beats";
+}
 
 // A bounding pulse's deep notch and large dicrotic wave are one pulse; two pulses taken for one
 // still tell their second upstroke apart.
