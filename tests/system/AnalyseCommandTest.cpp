@@ -91,7 +91,7 @@ QList<QMap<QString, QString>> ReadBeats(const QString& strPath) {
         rows << row;
     }
     EXPECT_EQ(columns.value(0), "beat");
-    EXPECT_TRUE(columns.contains("flags"));
+    EXPECT_EQ(columns.value(26), "flags") << "today's columns stay in their places";
     EXPECT_EQ(columns.value(columns.size() - 1), "level");
     return rows;
 }
