@@ -463,17 +463,20 @@ TEST(BeatShapeFile, AppendsThePointsAndStatesTheirDefinitions) {
     beat.bNn = true;
     beat.params[PARAM_H1] = 1234.5;
     std::vector<std::string> columns, fields;
-    for (auto [text, out] : {std::pair{std::string(BEATS_COLUMN_LINE) + ',', &columns},
+    // A ',' after each line keeps a last empty field (the level, outside a guided take).
+    for (auto [text, out] : {std::pair{std::string(BEATS_COLUMN_LINE), &columns},
                              std::pair{BeatsCsvRow(beat), &fields}}) {
-        std::stringstream line(text.substr(0, text.find('\n')));
+        std::stringstream line(text.substr(0, text.find('\n')) + ',');
         std::string field;
         while (std::getline(line, field, ',')) out->push_back(field);
     }
     ASSERT_EQ(fields.size(), columns.size());
     std::map<std::string, std::string> row;
     for (std::size_t i = 0; i < columns.size(); ++i) row[columns[i]] = fields[i];
-    const std::vector<std::string> tail(columns.end() - 5, columns.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"foot_s", "tidal_s", "w_start_s", "w_end_s", "nn"}));
+    // The guided take's level follows the points.
+    const std::vector<std::string> tail(columns.end() - 6, columns.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"foot_s", "tidal_s", "w_start_s", "w_end_s", "nn",
+                                              "level"}));
     EXPECT_EQ(columns[26], "flags");
     EXPECT_EQ(row["foot_s"], "12.500");
     EXPECT_EQ(row["tidal_s"], "");
@@ -482,8 +485,10 @@ TEST(BeatShapeFile, AppendsThePointsAndStatesTheirDefinitions) {
     EXPECT_EQ(row["w_start_s"], "12.563");
     EXPECT_EQ(row["w_end_s"], "12.700");
     EXPECT_EQ(row["nn"], "1");
+    EXPECT_EQ(row["level"], "");
     beat.bNn = false;
-    EXPECT_EQ(BeatsCsvRow(beat).substr(BeatsCsvRow(beat).size() - 3), ",0\n");
+    beat.strLevel = "deep";
+    EXPECT_EQ(BeatsCsvRow(beat).substr(BeatsCsvRow(beat).size() - 8), ",0,deep\n");
 
     const std::string header = BeatsCsvHeader("Korvell test", SampleClock(250.0));
     for (const char* pszName :
