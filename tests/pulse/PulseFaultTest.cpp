@@ -171,6 +171,10 @@ const ArtefactRow ARTEFACT_ROWS[] = {
     {"level_held_100_ms_in_the_decline",
      [](int k, double v) { return k >= 40 && k < 65 ? 1500.0 : v; }, true},
     {"level_held_60_ms", [](int k, double v) { return k >= 40 && k < 55 ? 1500.0 : v; }, false},
+    // Late in the decline the pulse moves little: the held value is left by a jump of 5 % of
+    // h1, many times the steps the signal moves by after it.
+    {"value_held_120_ms_late_in_the_decline",
+     [](int k, double v) { return k >= 130 && k < 160 ? 1097.0 : v; }, true},
     // A slow diastole read in steps of 60 holds each level for longer than 80 ms.
     {"coarse_converter_in_a_slow_diastole",
      [](int k, double v) { return k > 120 ? 1000 + 60 * std::floor((v - 1000) / 60) : v; }, false},
