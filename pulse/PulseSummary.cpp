@@ -201,7 +201,8 @@ PressureCurve BinPressure(std::vector<std::pair<double, double>> points) {
     const int nSteps = static_cast<int>(std::lround(1.0 / PRESSURE_STEP));
     std::vector<std::pair<double, double>> near;  // (h1, weight)
     for (int i = 0; i <= nSteps; ++i) {
-        const double dAt = curve.dLow + dRange * i / nSteps;
+        // The last step is the top itself: dLow + dRange can round past it.
+        const double dAt = i == nSteps ? curve.dHigh : curve.dLow + dRange * i / nSteps;
         near.clear();
         double dTotal = 0;
         const auto from =
