@@ -313,7 +313,13 @@ unsigned BeatQuality::Judge(const BeatShape& shape, const std::vector<std::uint1
                            LeavesWithAJump(raw, *m_previous.dHeldToEnd, FLAT_JUMP_SHARE * *h1);
     if (bArtefact || bHeldOver)
         now.nBeatFlags |= BEAT_ARTEFACT;
-    if (bHeldOver) {
+    if (h1 && *h1 > 0)
+        now.dEndRise = (shape.dNextFootLevel - shape.dFootLevel) / *h1;
+    // An artefact's onset cut the beat before it short, before its decline had come down near
+    // its foot: that beat's interval and times are not the pulse's either.
+    const bool bCutShort = (now.nBeatFlags & (BEAT_CLIPPED | BEAT_ARTEFACT)) != 0 &&
+                           m_previous.bValid && m_previous.dEndRise > CUT_SHORT_RISE;
+    if (bHeldOver || bCutShort) {
         m_previous.nFlags |= BEAT_ARTEFACT;
         m_previous.nBeatFlags |= BEAT_ARTEFACT;
     }
