@@ -142,13 +142,14 @@ int TopAhead(const Trace& t, int k, int to) {
 }
 
 // The whole sample of a smoothed top's light-signal extreme, and its time between samples.
-// nAfter: the point must lie after that sample (a wave after the one before it).
-Point Settle(const Trace& t, int k, bool bMax, int nAfter = -1) {
+// nAfter: the point must lie after that sample (a wave after the one before it). nFit: the
+// parabola's half-width, where a broad top's highest sample is mostly the noise's.
+Point Settle(const Trace& t, int k, bool bMax, int nAfter = -1, int nFit = 0) {
     Point p;
     p.k = ArgExtreme(t.z, std::max({k - t.nHeavy - 1, nAfter + 1, t.k0}),
                      std::min(k + t.nHeavy + 1, t.k1), bMax);
     p.dAt = p.k;
-    RefineTop(t.z, t.nTop, p.dAt, bMax ? 1.0 : -1.0);
+    RefineTop(t.z, std::max(t.nTop, nFit), p.dAt, bMax ? 1.0 : -1.0);
     if (p.dAt <= nAfter)
         p.dAt = p.k;
     return p;
@@ -506,7 +507,7 @@ BeatShape MeasureOnBaseline(const std::vector<double>& x, double dOnset, double 
         d = n;
     } else {
         n = Settle(t, notch->k, false, main.k);
-        d = Settle(t, notch->nAfter, true, n.k);
+        d = Settle(t, notch->nAfter, true, n.k, t.nHeavy / 2);
     }
     const double h4 = notch->bPlateau ? Interpolate(t.z, n.dAt) : t.z[n.k];
     const double h5 = notch->bPlateau ? h4 : std::max(h4, t.z[d.k]);
