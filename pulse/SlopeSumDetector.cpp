@@ -45,6 +45,10 @@ double SlopeSumDetector::Threshold() const {
 
 void SlopeSumDetector::Restart() {
     m_nStart = m_n;
+    // A small rise held for the period is judged by none across the gap: it is given as found.
+    if (m_dHeldSmall)
+        Enqueue(*m_dHeldSmall);
+    m_dHeldSmall.reset();
     m_dLastLarge.reset();
     m_crossing.reset();
     m_dSlopeSum = 0;
@@ -129,13 +133,18 @@ void SlopeSumDetector::Step(std::int64_t i) {
         return;
     const std::int64_t nCrossing = *m_crossing;
     m_crossing.reset();
+    const std::int64_t nRefractoryWas = m_nRefractoryEnd;
     m_nRefractoryEnd = nCrossing + m_nRefractory;
     std::int64_t nSteep = nCrossing, nFoot = nCrossing;
     const double dOnset = Onset(nCrossing, i, nSteep, nFoot);
-    // A step teaches the threshold nothing: the beats after it are of the pulse's size; nor
-    // does a dicrotic wave, which is no beat.
-    if (IsStep(nSteep, i) || IsDicrotic(dOnset))
+    // A step teaches the threshold nothing: the beats after it are of the pulse's size.
+    if (IsStep(nSteep, i))
         return;
+    // Nor does a dicrotic wave, which is no beat: an early beat may rise soon after it.
+    if (IsDicrotic(dOnset)) {
+        m_nRefractoryEnd = nRefractoryWas;
+        return;
+    }
     m_dBase = m_dPeak;
     m_nLastBeat = i;
     // An upstroke that was already under way at the first sample (of the record, or after a
@@ -144,6 +153,10 @@ void SlopeSumDetector::Step(std::int64_t i) {
     if (dOnset <= m_dLastOnset || bFootless)
         return;
     m_dLastOnset = dOnset;
+    Enqueue(dOnset);
+}
+
+void SlopeSumDetector::Enqueue(double dOnset) {
     if (m_nQueued < QUEUE) {
         m_queue[(m_nQueueFirst + m_nQueued) % QUEUE] = dOnset;
         ++m_nQueued;
@@ -237,6 +250,19 @@ bool SlopeSumDetector::IsStep(std::int64_t nSteep, std::int64_t nNewest) {
 bool SlopeSumDetector::IsDicrotic(double dOnset) {
     const double dLargest = m_peaks.empty() ? 0.0 : *std::max_element(m_peaks.begin(), m_peaks.end());
     const bool bLarge = m_dPeak >= DICROTIC_PEAK * dLargest;
+    if (!bLarge && m_periods.empty() && m_dLastLarge) {
+        // The first beats' period is not known yet: a small rise waits for the next large beat,
+        // which tells it.
+        if (m_dHeldSmall)
+            Enqueue(*m_dHeldSmall);
+        m_dHeldSmall = dOnset;
+        return true;
+    }
+    if (bLarge && m_dHeldSmall && m_dLastLarge) {
+        if (*m_dHeldSmall - *m_dLastLarge >= DICROTIC_SHARE * (dOnset - *m_dLastLarge))
+            Enqueue(*m_dHeldSmall);
+        m_dHeldSmall.reset();
+    }
     if (!bLarge && !m_periods.empty()) {
         // The lower quartile: where every other beat comes early, half the periods between
         // large beats span two beats.

@@ -62,6 +62,7 @@ private:
                  std::int64_t& nFoot);
     bool IsStep(std::int64_t nSteep, std::int64_t nNewest);
     bool IsDicrotic(double dOnset);
+    void Enqueue(double dOnset);
 
     int m_nLowpass;     // samples in each moving average
     int m_nWindow;      // samples in the slope sum
@@ -93,6 +94,7 @@ private:
     std::deque<double> m_peaks;
     std::deque<double> m_periods;
     std::optional<double> m_dLastLarge;
+    std::optional<double> m_dHeldSmall;  // a small rise waiting for the period to judge it
     double m_dLastOnset = -1e18;
     // A crossing under way: where it crossed, and the sum's peak since.
     std::optional<std::int64_t> m_crossing;
