@@ -25,6 +25,10 @@ constexpr double PREMATURE_LONGER = 0.1;
 // or when it lasts to the next onset this share of h1 above the foot.
 constexpr double FLAT_JUMP_SHARE = 0.1;
 constexpr double FLAT_END_SHARE = 0.2;
+// Or when it is left with a jump of more than this many steps of the signal's resolution after
+// it (and more than this share of h1): a converter's coarse level is left by one step.
+constexpr double FLAT_RESOLUTION_STEPS = 3.0;
+constexpr double FLAT_EXIT_LEAST = 0.01;
 
 bool Clipped(const std::vector<std::uint16_t>& raw, double dRate) {
     if (raw.empty())
@@ -48,6 +52,18 @@ double Level(const std::vector<std::uint16_t>& raw, long k) {
     return static_cast<double>(raw[static_cast<std::size_t>(k)]);
 }
 
+// The smallest change between successive samples over [from, to) that moves at all: the
+// converter's resolution there, or the noise's; 0 where nothing moves.
+double Resolution(const std::vector<std::uint16_t>& raw, long from, long to) {
+    double dLeast = 0;
+    for (long k = std::max(from, 1L); k < std::min(to, static_cast<long>(raw.size())); ++k) {
+        const double d = std::abs(Level(raw, k) - Level(raw, k - 1));
+        if (d > 0 && (dLeast == 0 || d < dLeast))
+            dLeast = d;
+    }
+    return dLeast;
+}
+
 bool HoldsFlat(const std::vector<std::uint16_t>& raw, double dH1, double dRate) {
     const long n = static_cast<long>(raw.size());
     const long nFlat = std::max(5L, std::lround(BeatQuality::FLAT_S * dRate));
@@ -64,6 +80,12 @@ bool HoldsFlat(const std::vector<std::uint16_t>& raw, double dH1, double dRate) 
             if (a > 0 && std::abs(dLevel - Level(raw, a - 1)) > dJumpMost)
                 return true;
             if (b < n && std::abs(Level(raw, b) - dLevel) > dJumpMost)
+                return true;
+            // Where the pulse barely moves (a level diastole) a held value is left with a small
+            // jump, but one of many steps of the resolution the signal moves by after it.
+            const double dStep = Resolution(raw, b + 1, b + 1 + nFlat);
+            const double dExit = b < n ? std::abs(Level(raw, b) - dLevel) : 0.0;
+            if (dStep > 0 && dExit > FLAT_RESOLUTION_STEPS * dStep && dExit > FLAT_EXIT_LEAST * dH1)
                 return true;
             if (b == n && dLevel - Level(raw, 0) > FLAT_END_SHARE * dH1)
                 return true;
@@ -291,7 +313,13 @@ unsigned BeatQuality::Judge(const BeatShape& shape, const std::vector<std::uint1
                            LeavesWithAJump(raw, *m_previous.dHeldToEnd, FLAT_JUMP_SHARE * *h1);
     if (bArtefact || bHeldOver)
         now.nBeatFlags |= BEAT_ARTEFACT;
-    if (bHeldOver) {
+    if (h1 && *h1 > 0)
+        now.dEndRise = (shape.dNextFootLevel - shape.dFootLevel) / *h1;
+    // An artefact's onset cut the beat before it short, before its decline had come down near
+    // its foot: that beat's interval and times are not the pulse's either.
+    const bool bCutShort = (now.nBeatFlags & (BEAT_CLIPPED | BEAT_ARTEFACT)) != 0 &&
+                           m_previous.bValid && m_previous.dEndRise > CUT_SHORT_RISE;
+    if (bHeldOver || bCutShort) {
         m_previous.nFlags |= BEAT_ARTEFACT;
         m_previous.nBeatFlags |= BEAT_ARTEFACT;
     }

@@ -31,6 +31,9 @@ public:
     static constexpr double FLAT_S = 0.08;      // any other level held this long: no pulse
     static constexpr double STEP_S = 0.012;     // a step: a jump this quick
     static constexpr double STEP_SHARE = 0.5;   // of more than this share of h1
+    // A beat that ends this share of h1 above its foot, with a clipped or artefact beat after
+    // it, was cut short by that artefact.
+    static constexpr double CUT_SHORT_RISE = 0.25;
 
     // The beat's flags; its raw samples from onset to end (whole samples), its interval to the
     // next beat and the sample rate. Remembers what the next beats are judged against.
@@ -64,6 +67,7 @@ private:
         double dIbi = 0;
         bool bWantedTemplate = false;      // flagged shape only because there was no template yet
         std::optional<double> dHeldToEnd;  // the level it ends on, held FLAT_S or longer
+        double dEndRise = 0;  // how far its next foot stands above its own, in units of h1
         Grid grid;
     };
     static Grid ToGrid(const BeatShape& shape, double dRate);

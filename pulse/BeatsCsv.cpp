@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BeatShape.h"
 #include "PulseAnalyzer.h"
 #include "SampleClock.h"
 
@@ -95,9 +96,20 @@ std::string BeatsCsvHeader(const std::string& strProgram, const SampleClock& clo
     text += "# w_fraction ";
     AppendFixed(text, W_FRACTION, 4);
     text += " (w: the main wave's width at this share of h1 above the baseline)\n";
-    text += "# units: heights raw sensor units above the straight baseline from onset to next "
-            "onset; times seconds on the recording's time axis; areas raw units x s\n";
-    text += "# flags: irregular, clipped, amplitude, shape; an empty field is a point not found\n";
+    text +=
+        "# units: heights raw sensor units above the baseline from the beat's foot to the "
+        "next beat's foot; times seconds on the recording's time axis; areas raw units x s\n";
+    text += "# flags: ";
+    for (BeatFlag flag : ALL_BEAT_FLAGS) {
+        text += BeatFlagWord(flag);
+        text += flag == ALL_BEAT_FLAGS.back() ? "; " : ", ";
+    }
+    text += "an empty field is a point not found\n";
+    for (const BeatPointDefinition& d : BeatPointDefinitions())
+        text += std::string("# ") + d.pszName + ": " + d.strText + '\n';
+    text +=
+        "# nn: 1 where ibi_s runs from a normal beat to a normal beat (both accepted, neither "
+        "premature), else 0; only these intervals make SDNN and RMSSD\n";
     return text + BEATS_COLUMN_LINE + '\n';
 }
 
@@ -115,6 +127,11 @@ std::string BeatsCsvRow(const PulseBeat& beat) {
     AppendField(row, beat.dPressure, 1);
     row += ',';
     row += BeatFlagsText(beat.nFlags);
+    AppendField(row, beat.dFoot, 3);
+    AppendField(row, beat.dTidal, 3);
+    AppendField(row, beat.dWStart, 3);
+    AppendField(row, beat.dWEnd, 3);
+    row += beat.bNn ? ",1" : ",0";
     // The guided take's level the beat was pressed at; empty outside one.
     row += ',';
     row += beat.strLevel;

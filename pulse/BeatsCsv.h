@@ -9,7 +9,8 @@ class SampleClock;
 
 constexpr char BEATS_COLUMN_LINE[] =
     "beat,onset_s,peak_s,notch_s,dicrotic_s,end_s,ibi_s,rate_bpm,h1,h3,h4,h5,h5_notch,t_s,t1_s,"
-    "t4_s,t5_s,w_s,h3_h1,h4_h1,h5_h1,w_t,t1_t,area_systolic,area_diastolic,pressure,flags,level";
+    "t4_s,t5_s,w_s,h3_h1,h4_h1,h5_h1,w_t,t1_t,area_systolic,area_diastolic,pressure,flags,"
+    "foot_s,tidal_s,w_start_s,w_end_s,nn,level";
 
 // "rec.csv" -> "rec-beats.csv"
 std::string BeatsPathFor(const std::string& strCsvPath);

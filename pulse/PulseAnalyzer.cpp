@@ -168,7 +168,14 @@ std::optional<PulseBeat> PulseAnalyzer::Impl::Close(double dOnset, double dEnd) 
     }
     beat.dPressure = nPressure > 0 ? dPressure / nPressure : 0;
     const double dBase = static_cast<double>(nFrom);
-    const BeatShape shape = MeasureBeat(x, dOnset - dBase, dEnd - dBase, dRate);
+    // The ejection time follows the running rate: an early beat after this one shortens its
+    // interval, not its systole.
+    double dHeartRate = 0;
+    if (!quality.Intervals().empty()) {
+        std::vector<double> recent(quality.Intervals().begin(), quality.Intervals().end());
+        dHeartRate = 60.0 / Median(recent);
+    }
+    const BeatShape shape = MeasureBeat(x, dOnset - dBase, dEnd - dBase, dRate, dHeartRate);
     beat.params = shape.params;
     auto at = [&](const std::optional<double>& point) -> std::optional<double> {
         if (!point)
@@ -179,6 +186,11 @@ std::optional<PulseBeat> PulseAnalyzer::Impl::Close(double dOnset, double dEnd) 
     beat.dTidal = at(shape.points.dTidal);
     beat.dNotch = at(shape.points.dNotch);
     beat.dDicrotic = at(shape.points.dDicrotic);
+    beat.dWStart = at(shape.points.dWStart);
+    beat.dWEnd = at(shape.points.dWEnd);
+    beat.bNoNotch = shape.points.bNoNotch;
+    beat.dFoot = beat.dOnset;
+    beat.dFootLevel = shape.dFootLevel;
     beat.nFlags = quality.Judge(shape, raw, beat.dIbi, dRate);
     // Reported once the beat after it has closed: only then is it known whether the interval
     // between them runs from a normal beat to a normal one.

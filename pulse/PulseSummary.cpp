@@ -201,7 +201,8 @@ PressureCurve BinPressure(std::vector<std::pair<double, double>> points) {
     const int nSteps = static_cast<int>(std::lround(1.0 / PRESSURE_STEP));
     std::vector<std::pair<double, double>> near;  // (h1, weight)
     for (int i = 0; i <= nSteps; ++i) {
-        const double dAt = curve.dLow + dRange * i / nSteps;
+        // The last step is the top itself: dLow + dRange can round past it.
+        const double dAt = i == nSteps ? curve.dHigh : curve.dLow + dRange * i / nSteps;
         near.clear();
         double dTotal = 0;
         const auto from =
@@ -253,13 +254,14 @@ std::optional<AverageBeat> AverageOf(const std::deque<std::vector<double>>& shap
         }
     }
     for (double& v : average.values) v /= average.nBeats;
-    // Measured as a beat of its own, its ends held for the smoothing's margin.
+    // Measured as a beat of its own, its ends held for the smoothing's margin. Its values stand
+    // on the beats' baselines already: its own runs along 0.
     const int nMargin = BeatMargin(dRate);
     std::vector<double> x(static_cast<std::size_t>(nMargin), average.values.front());
     x.insert(x.end(), average.values.begin(), average.values.end());
     x.insert(x.end(), static_cast<std::size_t>(nMargin), average.values.back());
-    const BeatShape shape =
-        MeasureBeat(x, nMargin, static_cast<double>(nMargin) + static_cast<double>(n - 1), dRate);
+    const BeatShape shape = MeasureOnBaseline(
+        x, nMargin, static_cast<double>(nMargin) + static_cast<double>(n - 1), dRate, 0.0, 0.0);
     average.points = shape.points;
     average.params = shape.params;
     return average;

@@ -45,6 +45,11 @@ double SlopeSumDetector::Threshold() const {
 
 void SlopeSumDetector::Restart() {
     m_nStart = m_n;
+    // A small rise held for the period is judged by none across the gap: it is given as found.
+    if (m_dHeldSmall)
+        Enqueue(*m_dHeldSmall);
+    m_dHeldSmall.reset();
+    m_dLastLarge.reset();
     m_crossing.reset();
     m_dSlopeSum = 0;
 }
@@ -128,12 +133,18 @@ void SlopeSumDetector::Step(std::int64_t i) {
         return;
     const std::int64_t nCrossing = *m_crossing;
     m_crossing.reset();
+    const std::int64_t nRefractoryWas = m_nRefractoryEnd;
     m_nRefractoryEnd = nCrossing + m_nRefractory;
     std::int64_t nSteep = nCrossing, nFoot = nCrossing;
     const double dOnset = Onset(nCrossing, i, nSteep, nFoot);
     // A step teaches the threshold nothing: the beats after it are of the pulse's size.
     if (IsStep(nSteep, i))
         return;
+    // Nor does a dicrotic wave, which is no beat: an early beat may rise soon after it.
+    if (IsDicrotic(dOnset)) {
+        m_nRefractoryEnd = nRefractoryWas;
+        return;
+    }
     m_dBase = m_dPeak;
     m_nLastBeat = i;
     // An upstroke that was already under way at the first sample (of the record, or after a
@@ -142,6 +153,10 @@ void SlopeSumDetector::Step(std::int64_t i) {
     if (dOnset <= m_dLastOnset || bFootless)
         return;
     m_dLastOnset = dOnset;
+    Enqueue(dOnset);
+}
+
+void SlopeSumDetector::Enqueue(double dOnset) {
     if (m_nQueued < QUEUE) {
         m_queue[(m_nQueueFirst + m_nQueued) % QUEUE] = dOnset;
         ++m_nQueued;
@@ -225,4 +240,46 @@ bool SlopeSumDetector::IsStep(std::int64_t nSteep, std::int64_t nNewest) {
         dFlatMax = std::max(dFlatMax, X(k));
     }
     return dFlatMax - dFlatMin <= FLAT_RAW;
+}
+
+// A bounding pulse's dicrotic wave rises out of a deep notch like a small pulse of its own. It
+// comes at the end of its beat's ejection, under DICROTIC_SHARE of the period after the onset;
+// a beat the heart ejects early comes later than that, and a small rise so soon is no beat.
+// The period is taken between the large beats, which neither a dicrotic wave nor an early beat
+// is.
+bool SlopeSumDetector::IsDicrotic(double dOnset) {
+    const double dLargest = m_peaks.empty() ? 0.0 : *std::max_element(m_peaks.begin(), m_peaks.end());
+    const bool bLarge = m_dPeak >= DICROTIC_PEAK * dLargest;
+    if (!bLarge && m_periods.empty() && m_dLastLarge) {
+        // The first beats' period is not known yet: a small rise waits for the next large beat,
+        // which tells it.
+        if (m_dHeldSmall)
+            Enqueue(*m_dHeldSmall);
+        m_dHeldSmall = dOnset;
+        return true;
+    }
+    if (bLarge && m_dHeldSmall && m_dLastLarge) {
+        if (*m_dHeldSmall - *m_dLastLarge >= DICROTIC_SHARE * (dOnset - *m_dLastLarge))
+            Enqueue(*m_dHeldSmall);
+        m_dHeldSmall.reset();
+    }
+    if (!bLarge && !m_periods.empty()) {
+        // The lower quartile: where every other beat comes early, half the periods between
+        // large beats span two beats.
+        std::vector<double> periods(m_periods.begin(), m_periods.end());
+        std::nth_element(periods.begin(), periods.begin() + periods.size() / 4, periods.end());
+        if (dOnset - m_dLastOnset < DICROTIC_SHARE * periods[periods.size() / 4])
+            return true;
+    }
+    m_peaks.push_back(m_dPeak);
+    if (m_peaks.size() > RUNNING)
+        m_peaks.pop_front();
+    if (bLarge) {
+        if (m_dLastLarge && dOnset > *m_dLastLarge)
+            m_periods.push_back(dOnset - *m_dLastLarge);
+        if (m_periods.size() > RUNNING)
+            m_periods.pop_front();
+        m_dLastLarge = dOnset;
+    }
+    return false;
 }

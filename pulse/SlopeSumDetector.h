@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     static constexpr double FLAT_S = 0.08;       // flat: one value, give or take FLAT_RAW
     static constexpr double FLAT_RAW = 2.0;
 
+    // A rise smaller than DICROTIC_PEAK of the largest recent beat's slope sum, under
+    // DICROTIC_SHARE of the period after the last onset, is a dicrotic wave, not a beat.
+    static constexpr double DICROTIC_SHARE = 0.5;
+    static constexpr double DICROTIC_PEAK = 0.75;
+
     explicit SlopeSumDetector(double dRate);
 
     // The next sample. Returns an onset, as a sample index between samples (0 = the first
@@ -55,6 +61,8 @@ private:
     double Onset(std::int64_t nCrossing, std::int64_t nNewest, std::int64_t& nSteep,
                  std::int64_t& nFoot);
     bool IsStep(std::int64_t nSteep, std::int64_t nNewest);
+    bool IsDicrotic(double dOnset);
+    void Enqueue(double dOnset);
 
     int m_nLowpass;     // samples in each moving average
     int m_nWindow;      // samples in the slope sum
@@ -80,6 +88,13 @@ private:
     double m_dBase = 0;  // the threshold is THRESHOLD_SHARE of this
     std::int64_t m_nLastBeat = -1;
     std::int64_t m_nRefractoryEnd = 0;
+    // The slope sum's peaks of the last beats, the periods between the large ones and the last
+    // large one's onset (none across a gap).
+    static constexpr std::size_t RUNNING = 8;
+    std::deque<double> m_peaks;
+    std::deque<double> m_periods;
+    std::optional<double> m_dLastLarge;
+    std::optional<double> m_dHeldSmall;  // a small rise waiting for the period to judge it
     double m_dLastOnset = -1e18;
     // A crossing under way: where it crossed, and the sum's peak since.
     std::optional<std::int64_t> m_crossing;

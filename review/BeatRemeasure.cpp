@@ -8,8 +8,6 @@
 
 namespace {
 
-// The foot's level is the lowest value this long before it.
-constexpr double FOOT_LEVEL_S = 0.1;
 constexpr double DEFAULT_INTERVAL_S = 0.8;
 
 void Ratios(ParamValues& p) {

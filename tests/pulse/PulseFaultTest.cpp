@@ -171,6 +171,10 @@ const ArtefactRow ARTEFACT_ROWS[] = {
     {"level_held_100_ms_in_the_decline",
      [](int k, double v) { return k >= 40 && k < 65 ? 1500.0 : v; }, true},
     {"level_held_60_ms", [](int k, double v) { return k >= 40 && k < 55 ? 1500.0 : v; }, false},
+    // Late in the decline the pulse moves little: the held value is left by a jump of 5 % of
+    // h1, many times the steps the signal moves by after it.
+    {"value_held_120_ms_late_in_the_decline",
+     [](int k, double v) { return k >= 130 && k < 160 ? 1097.0 : v; }, true},
     // A slow diastole read in steps of 60 holds each level for longer than 80 ms.
     {"coarse_converter_in_a_slow_diastole",
      [](int k, double v) { return k > 120 ? 1000 + 60 * std::floor((v - 1000) / 60) : v; }, false},
@@ -181,6 +185,41 @@ const ArtefactRow ARTEFACT_ROWS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BeatArtefact, ::testing::ValuesIn(ARTEFACT_ROWS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A beat, then a clipped one (a flush of the line, the sensor knocked): where the beat ended
+// well above its foot, the clipped one's onset cut it short and it is an artefact too.
+struct CutShortRow {
+    const char* name;
+    double dNextFootRise;  // of h1
+    bool bArtefact;
+};
+
+class CutShort : public ::testing::TestWithParam<CutShortRow> {};
+
+TEST_P(CutShort, BeatBeforeAClippedOneEndingAboveItsFoot) {
+    const std::vector<std::uint16_t> raw = OneBeat([](int, double v) { return v; });
+    BeatShape shape;
+    shape.params[PARAM_H1] = 1000;
+    shape.params[PARAM_T1_T] = 0.125;
+    shape.dFootLevel = 1000;
+    shape.dNextFootLevel = 1000 + 1000 * GetParam().dNextFootRise;
+    for (std::uint16_t w : raw) shape.above.push_back(w - 1000.0);
+    BeatQuality quality;
+    quality.Judge(shape, raw, 0.8, 250);
+    std::vector<std::uint16_t> clipped = raw;
+    clipped[30] = 65535;
+    EXPECT_TRUE(quality.Judge(shape, clipped, 0.8, 250) & BEAT_CLIPPED);
+    EXPECT_EQ((quality.PreviousFlags() & BEAT_ARTEFACT) != 0, GetParam().bArtefact);
+}
+
+const CutShortRow CUT_SHORT_ROWS[] = {
+    {"ended_at_its_foot", 0.0, false},
+    {"ended_a_little_above_it_as_the_baseline_wanders", 0.1, false},
+    {"ended_in_its_decline", 0.4, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutShort, ::testing::ValuesIn(CUT_SHORT_ROWS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Now and then the sensor holds its last value for 300 ms: those beats are artefacts, and the

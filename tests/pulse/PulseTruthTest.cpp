@@ -27,6 +27,10 @@ struct TruthRow {
     double dTimeTolerance = 2.0;
 };
 
+void PrintTo(const TruthRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class PulseTruth : public ::testing::TestWithParam<TruthRow> {};
 
 TEST_P(PulseTruth, FindsTheBeatsAndMeasuresThem) {
@@ -66,7 +70,7 @@ TEST_P(PulseTruth, FindsTheBeatsAndMeasuresThem) {
     // Every true beat accepted but the first few of the run.
     int nAccepted = 0;
     std::vector<double> rateErrors;
-    std::map<std::string, std::vector<double>> heightErrors, timeErrors;
+    std::map<std::string, std::vector<double>> heightErrors, timeErrors, slopeErrors;
     const double dPeriod = 1.0 / row.dSampleRate;
     auto sampleOf = [&](const PulseBeat& b, double dTime) {
         return b.dOnsetSample + (dTime - b.dOnset) / dPeriod;
@@ -94,14 +98,23 @@ TEST_P(PulseTruth, FindsTheBeatsAndMeasuresThem) {
         height(PARAM_H4, truth->dH4);
         height(PARAM_H5, truth->dH5);
         auto when = [&](const char* name, const std::optional<double>& found,
-                        std::optional<std::uint64_t> t) {
+                        std::optional<double> t) {
             if (found && t)
-                timeErrors[name].push_back(
-                    std::abs(sampleOf(*beat, *found) - static_cast<double>(*t)));
+                timeErrors[name].push_back(std::abs(sampleOf(*beat, *found) - *t));
         };
-        when("peak", beat->dPeak, truth->nPeak);
-        when("notch", beat->dNotch, truth->nNotch);
-        when("dicrotic", beat->dDicrotic, truth->nDicrotic);
+        when("peak", beat->dPeak, truth->dPeak);
+        when("notch", beat->dNotch, truth->dNotch);
+        when("dicrotic", beat->dDicrotic, truth->dDicrotic);
+        // A shoulder and w's crossings lie on slopes, where a sample is less: 10 ms, as the
+        // shape table holds every point to.
+        auto along = [&](const char* name, const std::optional<double>& found,
+                         std::optional<double> t) {
+            if (found && t)
+                slopeErrors[name].push_back(std::abs(sampleOf(*beat, *found) - *t) * dPeriod);
+        };
+        along("tidal", beat->dTidal, truth->dTidal);
+        along("w start", beat->dWStart, truth->dWStart);
+        along("w end", beat->dWEnd, truth->dWEnd);
     }
     EXPECT_GE(nAccepted, match.nFound - 5);
     EXPECT_LE(Quantile(rateErrors, 0.95), 1.0);
@@ -109,6 +122,8 @@ TEST_P(PulseTruth, FindsTheBeatsAndMeasuresThem) {
         EXPECT_LE(Quantile(errors, 0.95), row.dHeightTolerance) << name << " against h1";
     for (const auto& [name, errors] : timeErrors)
         EXPECT_LE(Quantile(errors, 0.95), row.dTimeTolerance) << name << " in samples";
+    for (const auto& [name, errors] : slopeErrors)
+        EXPECT_LE(Quantile(errors, 0.95), 0.010) << name << " in seconds";
 }
 
 constexpr SimRhythm REGULAR = SimRhythm::Regular;

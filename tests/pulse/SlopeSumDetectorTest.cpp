@@ -14,13 +14,26 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
+// How a row's beats fall after their upstroke, and when they come.
+struct PulseForm {
+    double dDecay = 0.35;    // the decline's time constant, seconds
+    double dDicrotic = 0.15;  // the dicrotic wave's height, of the pulse's
+    bool bEarly = false;     // every 8th beat comes early, at 65 % of the interval
+};
+
 // A pulse at about 75 a minute: each beat rises over dRise from its onset, falls away with a
 // notch, and the tails of the beats before it add on; wander and a little noise on top.
 struct Pulse {
     double dRise;
+    PulseForm form;
     std::vector<double> onsets;
-    explicit Pulse(double dRiseSeconds) : dRise(dRiseSeconds) {
-        for (double t = 0.45; t < 40; t += 0.8 * (1 + 0.03 * std::sin(7.0 * t))) onsets.push_back(t);
+    Pulse(double dRiseSeconds, const PulseForm& f) : dRise(dRiseSeconds), form(f) {
+        int i = 0;
+        for (double t = 0.45; t < 40; ++i) {
+            onsets.push_back(t);
+            const double dNormal = 0.8 * (1 + 0.03 * std::sin(7.0 * t));
+            t += !form.bEarly || i % 8 < 6 ? dNormal : i % 8 == 6 ? 0.65 * dNormal : 1.35 * dNormal;
+        }
     }
     double At(double t) const {
         double v = 800 + 50 * std::sin(2 * PI * 0.25 * t);
@@ -29,8 +42,8 @@ struct Pulse {
             if (s < 0 || s > 4)
                 continue;
             v += 1200 * (s < dRise ? 0.5 - 0.5 * std::cos(PI * s / dRise)
-                                   : std::exp(-(s - dRise) / 0.35) +
-                                         0.15 * std::exp(-std::pow((s - 0.38) / 0.04, 2)));
+                                   : std::exp(-(s - dRise) / form.dDecay) +
+                                         form.dDicrotic * std::exp(-std::pow((s - 0.38) / 0.04, 2)));
         }
         return v;
     }
@@ -46,13 +59,14 @@ struct DetectorRow {
     FaultFn fault;
     double dFaultFrom = 1e9;  // no true beat is looked for from here to dFaultTo
     double dFaultTo = 1e9;
+    PulseForm form = {};
 };
 
 class Detector : public ::testing::TestWithParam<DetectorRow> {};
 
 TEST_P(Detector, FindsEveryBeatFromTheFirstAndNothingElse) {
     const DetectorRow& row = GetParam();
-    const Pulse pulse(row.dRise);
+    const Pulse pulse(row.dRise, row.form);
     SlopeSumDetector detector(row.dRate);
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> noise(-3, 3);
@@ -102,6 +116,13 @@ const DetectorRow DETECTOR_ROWS[] = {
      [](double t, double v) { return t >= 8.25 && t < 12.2 ? 300.0 : v; }, 8.25, 12.2},
     {"a_spike_of_one_sample", 250, 0.1,
      [](double t, double v) { return std::abs(t - 8.25) < 0.002 ? v + 3000 : v; }},
+    // A bounding pulse: the decline falls into a deep notch and the dicrotic wave rises out of
+    // it by more than half the pulse, as steeply as a small beat.
+    {"a_deep_notch_and_a_dicrotic_wave_of_half_the_pulse", 250, 0.1, AsIs, 1e9, 1e9,
+     {0.07, 0.6, false}},
+    {"a_deep_notch_and_a_dicrotic_wave_of_half_the_pulse_at_125", 125, 0.1, AsIs, 1e9, 1e9,
+     {0.07, 0.6, false}},
+    {"early_beats_and_a_large_dicrotic_wave", 250, 0.1, AsIs, 1e9, 1e9, {0.07, 0.6, true}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Detector, ::testing::ValuesIn(DETECTOR_ROWS),

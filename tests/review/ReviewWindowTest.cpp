@@ -154,10 +154,22 @@ TEST_F(ReviewWindowTest, MarksStandWhereTheBeatsFileAtEachZoomAndTheOverviewMark
                 const double t = std::stod(beat.at(column));
                 if (t < zoom.dFirst + 0.05 || t > zoom.dFirst + zoom.dSpan - 0.05)
                     continue;
+                // The file gives times to the millisecond, a quarter of a sample: a point it
+                // puts near halfway between two samples may stand on either.
+                const auto rowAt = [&](long k) {
+                    const double v =
+                        std::stod(rows.at(static_cast<std::size_t>(k)).at("sample"));
+                    return RowOf(Trace()->PlotRect(), dLow, dHigh, v);
+                };
                 const long k = std::lround(t * RATE);
-                const double v = std::stod(rows.at(static_cast<std::size_t>(k)).at("sample"));
-                const QPoint at(XOf(t), RowOf(Trace()->PlotRect(), dLow, dHigh, v));
-                EXPECT_TRUE(ColourNear(image, at, PointColor(point)))
+                const double dOff = t * RATE - std::floor(t * RATE);
+                const long kOther = std::abs(dOff - 0.5) <= 0.125
+                                        ? static_cast<long>(std::floor(t * RATE)) +
+                                              (k == static_cast<long>(std::floor(t * RATE)) ? 1 : 0)
+                                        : k;
+                const QPoint at(XOf(t), rowAt(k));
+                EXPECT_TRUE(ColourNear(image, at, PointColor(point)) ||
+                            ColourNear(image, QPoint(at.x(), rowAt(kOther)), PointColor(point)))
                     << column << " at " << t << " s, pixel " << at.x() << "," << at.y();
                 ++nChecked;
             }

@@ -22,6 +22,9 @@ TEST(SimPulseOptions, AreCheckedAsAWhole) {
         const char* error;  // in standard error; none: the options are taken
     } cases[] = {
         {"each rhythm", {"--rhythm", "irregular", "--rhythm", "regular"}, nullptr},
+        {"each shape",
+         {"--shape", "stiff", "--shape", "no-notch", "--shape", "bounding", "--shape", "normal"},
+         nullptr},
         {"ectopic period after the rhythm",
          {"--rhythm", "ectopic", "--ectopic-every", "2"},
          nullptr},
@@ -33,6 +36,8 @@ TEST(SimPulseOptions, AreCheckedAsAWhole) {
          {"--pressure-peak", "120", "--pressure-sweep", "50:250:12.5"},
          nullptr},
         {"unknown rhythm", {"--rhythm", "fast"}, "--rhythm"},
+        {"unknown shape", {"--shape", "flat"}, "--shape"},
+        {"shape with a replay", {"--replay", "x.csv", "--shape", "stiff"}, "--replay"},
         {"ectopic period without the ectopic rhythm", {"--ectopic-every", "4"}, "--ectopic-every"},
         {"every beat early", {"--rhythm", "ectopic", "--ectopic-every", "1"}, "--ectopic-every"},
         {"ectopic period not whole",
@@ -108,28 +113,46 @@ TEST(SimPulseStream, TruthFileNamesTheReceivedSamples) {
             samples.push_back(r.wSample);
     }
     const std::vector<std::string> lines = Lines(truth);
-    ASSERT_EQ(lines.front(), "beat,onset,peak,notch,dicrotic,tidal,h1,h3,h4,h5,interval,ectopic");
-    const double dNoise = 2 * (3 + 0.5);  // the default jitter, at a point and on the line
+    ASSERT_EQ(lines.front(),
+              "beat,onset,peak,notch,dicrotic,tidal,h1,h3,h4,h5,interval,ectopic,"
+              "foot_level,peak_at,tidal_at,notch_at,dicrotic_at,w_start,w_end,no_notch");
+    // The default jitter, at a point and on the line; the wander's 60 either way moves the
+    // samples' foot levels off the truth's, which has none, but bends the line little.
+    const double dNoise = 2 * (3 + 0.5) + 5;
+    const auto at = [&](double d) {
+        const auto n = static_cast<std::size_t>(d);
+        return samples[n] + (d - std::floor(d)) * (samples[n + 1] - samples[n]);
+    };
+    // The lowest received sample within 100 ms (50 samples at 500 a second) before a foot.
+    const auto footLevel = [&](double dFoot) {
+        double d = at(dFoot);
+        for (auto n = static_cast<std::size_t>(std::max(0.0, std::ceil(dFoot - 50))); n < dFoot;
+             ++n)
+            d = std::min(d, samples[n]);
+        return d;
+    };
     for (std::size_t i = 1; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
         const std::vector<std::string> f = Fields(lines[i]);
-        ASSERT_EQ(f.size(), 12u);
+        ASSERT_EQ(f.size(), 20u);
         EXPECT_EQ(std::stoul(f[0]), i - 1);
         EXPECT_EQ(f[11], (i % ECTOPIC_EVERY == 0) ? "1" : "0");
+        EXPECT_EQ(f[19], "0");  // the default shape has its notch
         const double dOnset = std::stod(f[1]);
         const double dNext = dOnset + std::stod(f[10]);
         const std::size_t nPeak = std::stoul(f[2]);
+        EXPECT_NEAR(std::stod(f[13]), static_cast<double>(nPeak), 0.5);
+        EXPECT_LT(dOnset, std::stod(f[17]));
+        EXPECT_LT(std::stod(f[17]), std::stod(f[13]));
+        EXPECT_LT(std::stod(f[13]), std::stod(f[18]));
         ASSERT_LT(dNext + 1, samples.size());
-        const auto at = [&](double d) {
-            const auto n = static_cast<std::size_t>(d);
-            return samples[n] + (d - std::floor(d)) * (samples[n + 1] - samples[n]);
-        };
         double dHighest = 0;
         for (auto n = static_cast<std::size_t>(std::ceil(dOnset)); n < dNext; ++n)
             dHighest = std::max(dHighest, samples[n]);
         EXPECT_GE(samples[nPeak], dHighest - dNoise);
+        const double dFrom = footLevel(dOnset);
         const double dBase =
-            at(dOnset) + (at(dNext) - at(dOnset)) * (nPeak - dOnset) / (dNext - dOnset);
+            dFrom + (footLevel(dNext) - dFrom) * (nPeak - dOnset) / (dNext - dOnset);
         EXPECT_NEAR(samples[nPeak] - dBase, std::stod(f[6]), dNoise);
     }
     std::remove(truth.c_str());

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <vector>
 
+#include "BeatTruthFinder.h"
 #include "SimPulse.h"
 
 namespace {
@@ -39,18 +41,16 @@ double InterpolateSamples(const Generated& run, double dAt) {
 
 // The steepest rise between two samples, traced back to the lowest level before it: the
 // intersecting tangents read off the samples alone.
-double TangentsMeet(const Generated& run, std::size_t nFrom, std::size_t nTo) {
-    const auto slope = [&](std::size_t n) {
-        return (SampleAt(run, n + 1) - SampleAt(run, n - 1)) / 2;
-    };
+double TangentsMeet(const std::function<double(double)>& x, std::size_t nFrom, std::size_t nTo) {
+    const auto slope = [&](std::size_t n) { return (x(n + 1.0) - x(n - 1.0)) / 2; };
     std::size_t nSteepest = nFrom;
     for (std::size_t n = nFrom; n <= nTo; ++n) {
         if (slope(n) > slope(nSteepest))
             nSteepest = n;
     }
-    double dFoot = SampleAt(run, nFrom);
-    for (std::size_t n = nFrom; n <= nSteepest; ++n) dFoot = std::min(dFoot, SampleAt(run, n));
-    return nSteepest - (SampleAt(run, nSteepest) - dFoot) / slope(nSteepest);
+    double dFoot = x(nFrom);
+    for (std::size_t n = nFrom; n <= nSteepest; ++n) dFoot = std::min(dFoot, x(n));
+    return nSteepest - (x(nSteepest) - dFoot) / slope(nSteepest);
 }
 
 double Median(std::vector<double> v) {
@@ -60,12 +60,16 @@ double Median(std::vector<double> v) {
 
 struct TruthCase {
     const char* name;
+    SimShape shape;
     double dHeartRate;
     double dSampleRate;
     SimRhythm rhythm;
     double dWander;
     double dNoise;
     bool bSweep;
+    // What a straight line between samples misses at a crest, against h1: more where the
+    // points lie only a few samples apart.
+    double dBetween = 0.01;
 };
 
 void PrintTo(const TruthCase& c, std::ostream* os) {
@@ -74,85 +78,225 @@ void PrintTo(const TruthCase& c, std::ostream* os) {
 
 class SimPulseTruth : public testing::TestWithParam<TruthCase> {};
 
-// Every beat's truth read back from the streamed samples alone: its points in order, the peak
-// the highest sample of the beat, the heights above the onset-to-onset line as the samples
-// give them. Without jitter the notch is a real dip and the dicrotic wave a real crest.
-TEST_P(SimPulseTruth, AgreesWithTheSamples) {
+// Every beat's truth read back from the streamed samples alone, by the definitions: the foot
+// where the tangents meet, its level the lowest sample before it, heights above the
+// foot-to-foot line, the main wave the first crest, a notch the dip nearest the ejection time
+// or none on a smooth decline, w where the main wave crosses 2/3 of h1.
+TEST_P(SimPulseTruth, ObeysTheDefinitionsOnTheSamples) {
     const TruthCase& c = GetParam();
     SimPulseSettings s;
+    s.shape = c.shape;
     s.dHeartRate = c.dHeartRate;
     s.dSampleRate = c.dSampleRate;
     s.rhythm = c.rhythm;
     s.nEctopicEvery = 4;
     s.dWander = c.dWander;
     s.dNoise = c.dNoise;
-    // Slow enough for the amplitude to change little within a beat: a faster sweep lifts the
-    // nearly level shoulder into a crest, and the dip before it is then the first one.
     if (c.bSweep)
         s.sweep = SimPressureSweep{0, 300, 40, std::nullopt};
     const double dSeconds = 40;
     const Generated run = Generate(s, dSeconds);
+    const double dRate = c.dSampleRate;
+    const bool bExact = c.dNoise == 0;
 
     ASSERT_GE(run.beats.size(), static_cast<std::size_t>(dSeconds * c.dHeartRate / 60 * 0.85));
-    // Two samples' worth of noise: the sample at a point, and the line it is measured from.
-    const double dTolerance = 2 * (c.dNoise + 0.5);
-    for (std::size_t i = 0; i < run.beats.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < run.beats.size(); ++i) {
         const SimBeatTruth& b = run.beats[i];
+        const SimBeatTruth& next = run.beats[i + 1];
         SCOPED_TRACE(testing::Message() << "beat " << b.nBeat);
         ASSERT_EQ(b.nBeat, i) << "a beat is missing";
         const double dNext = b.dOnset + b.dInterval;
-        if (i + 1 < run.beats.size()) {
-            EXPECT_DOUBLE_EQ(run.beats[i + 1].dOnset, dNext);
+        EXPECT_DOUBLE_EQ(next.dOnset, dNext);
+
+        // The points in order; a notch and its dicrotic wave come together or not at all.
+        ASSERT_TRUE(b.dTidal);
+        EXPECT_EQ(b.bNoNotch, c.shape == SimShape::NoNotch);
+        ASSERT_EQ(b.dNotch.has_value(), !b.bNoNotch);
+        ASSERT_EQ(b.dDicrotic.has_value(), !b.bNoNotch);
+        EXPECT_EQ(b.dH4.has_value(), !b.bNoNotch);
+        EXPECT_EQ(b.dH5.has_value(), !b.bNoNotch);
+        EXPECT_LT(b.dOnset, b.dWStart);
+        EXPECT_LT(b.dWStart, b.dPeak);
+        EXPECT_LT(b.dPeak, b.dWEnd);
+        EXPECT_LT(b.dPeak, *b.dTidal);
+        if (!b.bNoNotch) {
+            EXPECT_LT(*b.dTidal, *b.dNotch);
+            EXPECT_LT(*b.dNotch, *b.dDicrotic);
+            EXPECT_LT(*b.dDicrotic, dNext);
         }
-        ASSERT_TRUE(b.nNotch && b.nDicrotic && b.nTidal);
-        EXPECT_LT(b.dOnset, b.nPeak);
-        EXPECT_LT(b.nPeak, *b.nNotch);
-        EXPECT_LT(*b.nNotch, *b.nDicrotic);
-        EXPECT_LT(*b.nDicrotic, dNext);
-        EXPECT_GT(*b.nTidal, b.nPeak);
-        EXPECT_LT(*b.nTidal, *b.nNotch);
+        EXPECT_NEAR(static_cast<double>(b.nPeak), b.dPeak, 0.5);
         // The upstroke is a short part of the beat: a foot found at the beat's start or at
         // its peak would not be.
-        EXPECT_LT(b.nPeak - b.dOnset, 0.2 * b.dInterval);
-        EXPECT_NEAR(b.dOnset, TangentsMeet(run, i == 0 ? 1 : *run.beats[i - 1].nDicrotic, b.nPeak),
-                    0.5 + dTolerance / 100);
+        EXPECT_LT(b.dPeak - b.dOnset, 0.2 * b.dInterval);
 
-        double dHighest = 0;
-        for (auto n = static_cast<std::size_t>(std::ceil(b.dOnset)); n < dNext; ++n)
-            dHighest = std::max(dHighest, SampleAt(run, n));
-        EXPECT_GE(SampleAt(run, b.nPeak), dHighest - dTolerance);
-
-        const double dFrom = InterpolateSamples(run, b.dOnset);
-        const double dTo = InterpolateSamples(run, dNext);
-        const auto height = [&](std::size_t n) {
-            return SampleAt(run, n) - (dFrom + (dTo - dFrom) * (n - b.dOnset) / b.dInterval);
+        // Two samples' worth of jitter (at a point and on the line it is measured from), and a
+        // straight line's error between samples at a crest. The wander is the breathing sine
+        // the options describe; the truth has none.
+        const double dTolerance = 2 * (c.dNoise + 0.5) + c.dBetween * b.dH1;
+        const auto wander = [&](double dAt) {
+            return c.dWander * std::sin(2 * 3.14159265358979 * 0.25 * dAt / dRate);
         };
-        EXPECT_NEAR(height(b.nPeak), b.dH1, dTolerance);
-        EXPECT_NEAR(height(*b.nNotch), *b.dH4, dTolerance);
-        EXPECT_NEAR(height(*b.nDicrotic), *b.dH5, dTolerance);
-        EXPECT_NEAR(height(*b.nTidal), *b.dH3, dTolerance);
-        if (c.dNoise == 0) {
-            EXPECT_LE(SampleAt(run, *b.nNotch), SampleAt(run, *b.nNotch - 1));
-            EXPECT_LE(SampleAt(run, *b.nNotch), SampleAt(run, *b.nNotch + 1));
-            EXPECT_GE(SampleAt(run, *b.nDicrotic), SampleAt(run, *b.nDicrotic - 1));
-            EXPECT_GE(SampleAt(run, *b.nDicrotic), SampleAt(run, *b.nDicrotic + 1));
+        const auto clean = [&](double dAt) { return InterpolateSamples(run, dAt) - wander(dAt); };
+        const auto nRiseFrom = static_cast<std::size_t>(std::max(1.0, b.dOnset - 0.15 * dRate));
+        EXPECT_NEAR(b.dOnset, TangentsMeet(clean, nRiseFrom, b.nPeak), 0.5 + dTolerance / 100);
+        // The foot's level is the lowest within 100 ms before it; the samples' lowest lies
+        // above it by at most what the sampled dip between beats misses.
+        double dLowest = clean(b.dOnset);
+        for (auto n = static_cast<std::size_t>(std::max(0.0, std::ceil(b.dOnset - 0.1 * dRate)));
+             n < b.dOnset; ++n)
+            dLowest = std::min(dLowest, clean(static_cast<double>(n)));
+        EXPECT_LE(b.dFootLevel, dLowest + 2 * (c.dNoise + 0.5));
+        EXPECT_GE(b.dFootLevel, dLowest - dTolerance - 2 * c.dBetween * b.dH1);
+        const auto height = [&](double dAt) {
+            return clean(dAt) - (b.dFootLevel +
+                                 (next.dFootLevel - b.dFootLevel) * (dAt - b.dOnset) / b.dInterval);
+        };
+        EXPECT_NEAR(height(b.dPeak), b.dH1, dTolerance);
+        EXPECT_NEAR(height(*b.dTidal), *b.dH3, dTolerance);
+        EXPECT_NEAR(height(b.dWStart), W_LEVEL * b.dH1, dTolerance);
+        EXPECT_NEAR(height(b.dWEnd), W_LEVEL * b.dH1, dTolerance);
+        if (!b.bNoNotch) {
+            EXPECT_NEAR(height(*b.dNotch), *b.dH4, dTolerance);
+            EXPECT_NEAR(height(*b.dDicrotic), *b.dH5, dTolerance);
+        }
+        if (c.shape == SimShape::Stiff) {
+            EXPECT_GT(*b.dH3, b.dH1);
+        }
+        if (c.shape == SimShape::Normal) {
+            double dHighest = 0;
+            for (auto n = static_cast<std::size_t>(std::ceil(b.dOnset)); n < dNext; ++n)
+                dHighest = std::max(dHighest, SampleAt(run, n));
+            EXPECT_GE(SampleAt(run, b.nPeak), dHighest - dTolerance);
+        }
+        if (!bExact)
+            continue;
+
+        // The main wave is the first crest of the samples after the upstroke, however high a
+        // later one stands; the tidal wave of the stiff pulse and the dicrotic wave are
+        // crests, the notch a dip, of the samples too.
+        auto n = static_cast<std::size_t>(b.dOnset) + 1;
+        while (SampleAt(run, n + 1) > SampleAt(run, n)) ++n;
+        EXPECT_NEAR(static_cast<double>(n), b.dPeak, 1.0);
+        const auto isCrest = [&](std::size_t k) {
+            const double x =
+                std::max({SampleAt(run, k - 1), SampleAt(run, k), SampleAt(run, k + 1)});
+            return x >= SampleAt(run, k - 2) && x >= SampleAt(run, k + 2);
+        };
+        const auto isDip = [&](std::size_t k) {
+            const double x =
+                std::min({SampleAt(run, k - 1), SampleAt(run, k), SampleAt(run, k + 1)});
+            return x <= SampleAt(run, k - 2) && x <= SampleAt(run, k + 2);
+        };
+        if (c.shape == SimShape::Stiff) {
+            EXPECT_TRUE(isCrest(*b.nTidal));
+        }
+        if (b.bNoNotch) {
+            // A smooth decline: the samples never rise again before the next beat's rise.
+            std::size_t nLowest = *b.nTidal;
+            for (std::size_t k = nLowest; k < dNext; ++k)
+                nLowest = SampleAt(run, k) < SampleAt(run, nLowest) ? k : nLowest;
+            for (std::size_t k = *b.nTidal; k < nLowest; ++k)
+                ASSERT_LE(SampleAt(run, k + 1), SampleAt(run, k)) << "rises at sample " << k;
+        } else {
+            EXPECT_TRUE(isDip(*b.nNotch));
+            EXPECT_TRUE(isCrest(*b.nDicrotic));
+        }
+        // Nothing of the beat falls below its foot: it rises from there and returns to the
+        // next foot from above.
+        if (c.rhythm == SimRhythm::Regular && c.dWander == 0 && !c.bSweep) {
+            for (auto k = static_cast<std::size_t>(std::ceil(b.dOnset)); k < dNext; ++k)
+                ASSERT_GE(SampleAt(run, k), std::min(b.dFootLevel, next.dFootLevel) - 1)
+                    << "below the foot at sample " << k;
         }
     }
 }
 
+constexpr SimShape NORMAL = SimShape::Normal;
+constexpr SimShape STIFF = SimShape::Stiff;
+constexpr SimShape NO_NOTCH = SimShape::NoNotch;
+constexpr SimShape BOUNDING = SimShape::Bounding;
+
 INSTANTIATE_TEST_SUITE_P(
     Signals, SimPulseTruth,
     testing::Values(
-        TruthCase{"resting", 72, 250, SimRhythm::Regular, 60, 0, false},
-        TruthCase{"resting_with_jitter", 72, 250, SimRhythm::Regular, 60, 3, false},
-        TruthCase{"slow_at_the_lowest_rate", 30, 125, SimRhythm::Regular, 60, 0, false},
-        TruthCase{"fast_at_the_highest_rate", 220, 1000, SimRhythm::Regular, 60, 0, false},
-        TruthCase{"fast_at_the_lowest_rate", 220, 125, SimRhythm::Regular, 60, 0, false},
-        TruthCase{"irregular", 90, 500, SimRhythm::Irregular, 60, 0, false},
-        TruthCase{"ectopic", 72, 250, SimRhythm::Ectopic, 60, 0, false},
-        TruthCase{"deep_breathing", 60, 250, SimRhythm::Regular, 400, 0, false},
-        TruthCase{"pressure_sweep", 72, 250, SimRhythm::Regular, 60, 3, true}),
+        TruthCase{"resting", NORMAL, 72, 250, SimRhythm::Regular, 0, 0, false},
+        TruthCase{"resting_with_wander_and_jitter", NORMAL, 72, 250, SimRhythm::Regular, 60, 3,
+                  false},
+        TruthCase{"slow_at_the_lowest_rate", NORMAL, 30, 125, SimRhythm::Regular, 0, 0, false},
+        TruthCase{"fast_at_the_highest_rate", NORMAL, 220, 1000, SimRhythm::Regular, 0, 0, false},
+        TruthCase{"fast_at_the_lowest_rate", NORMAL, 220, 125, SimRhythm::Regular, 0, 0, false,
+                  0.03},
+        TruthCase{"irregular", NORMAL, 90, 500, SimRhythm::Irregular, 0, 0, false},
+        TruthCase{"ectopic", NORMAL, 72, 250, SimRhythm::Ectopic, 0, 0, false},
+        TruthCase{"deep_breathing", NORMAL, 60, 250, SimRhythm::Regular, 400, 0, false},
+        TruthCase{"pressure_sweep", NORMAL, 72, 250, SimRhythm::Regular, 60, 3, true},
+        TruthCase{"stiff_slow", STIFF, 50, 125, SimRhythm::Regular, 0, 0, false},
+        TruthCase{"stiff_fast", STIFF, 110, 250, SimRhythm::Regular, 0, 0, false},
+        TruthCase{"stiff_ectopic", STIFF, 110, 250, SimRhythm::Ectopic, 0, 0, false},
+        TruthCase{"no_notch_slow", NO_NOTCH, 50, 250, SimRhythm::Regular, 0, 0, false},
+        TruthCase{"no_notch_fast", NO_NOTCH, 110, 125, SimRhythm::Regular, 0, 0, false},
+        TruthCase{"no_notch_irregular", NO_NOTCH, 72, 250, SimRhythm::Irregular, 0, 0, false},
+        TruthCase{"bounding_slow", BOUNDING, 50, 250, SimRhythm::Regular, 0, 0, false},
+        TruthCase{"bounding_fast", BOUNDING, 110, 125, SimRhythm::Regular, 0, 0, false}),
     [](const testing::TestParamInfo<TruthCase>& info) { return info.param.name; });
+
+// What a clinician reads off each shape at rest, and how its timing follows the rate: a radial
+// main wave about 0.1 s after the foot, systole shortening with the rate less than the beat.
+TEST(SimPulse, ShapesLookLikeRadialPulses) {
+    const struct {
+        const char* name;
+        SimShape shape;
+        double dLeastH3;  // h3/h1
+        double dMostH3;
+        double dLeastDicrotic;  // h5 - h4 over h1; negative: no notch
+    } rows[] = {
+        {"normal: main wave highest, a tidal shoulder", SimShape::Normal, 0.5, 0.95, 0.1},
+        {"stiff: the tidal wave above the main wave", SimShape::Stiff, 1.1, 2.0, 0.0},
+        {"no notch: a smooth decline", SimShape::NoNotch, 0.5, 0.95, -1},
+        {"bounding: a deep notch, a large dicrotic wave", SimShape::Bounding, 0.3, 0.9, 0.4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto middle = [&](double dHeartRate) {
+            SimPulseSettings s;
+            s.shape = row.shape;
+            s.dHeartRate = dHeartRate;
+            s.dWander = 0;
+            s.dNoise = 0;
+            const Generated run = Generate(s, 20);
+            return run.beats.at(run.beats.size() / 2);
+        };
+        const SimBeatTruth b = middle(72);
+        const double dPeriod = 1.0 / 250;
+        const double dT1 = (b.dPeak - b.dOnset) * dPeriod;
+        EXPECT_GE(dT1, 0.08);
+        EXPECT_LE(dT1, 0.12);
+        const double dWT = (b.dWEnd - b.dWStart) / b.dInterval;
+        if (row.shape == SimShape::Normal) {
+            EXPECT_GE(dWT, 0.15);
+            EXPECT_LE(dWT, 0.2);
+        }
+        ASSERT_TRUE(b.dH3);
+        EXPECT_GE(*b.dH3 / b.dH1, row.dLeastH3);
+        EXPECT_LE(*b.dH3 / b.dH1, row.dMostH3);
+        if (row.dLeastDicrotic < 0) {
+            EXPECT_TRUE(b.bNoNotch);
+        } else {
+            ASSERT_TRUE(b.dH4 && b.dH5);
+            EXPECT_GE((*b.dH5 - *b.dH4) / b.dH1, row.dLeastDicrotic);
+        }
+        if (row.shape == SimShape::Bounding) {
+            EXPECT_LT(*b.dH4 / b.dH1, 0.1);
+        }
+        // From 50 to 110 a minute the beat shortens by more than half; systole, by less.
+        const SimBeatTruth slow = middle(50);
+        const SimBeatTruth fast = middle(110);
+        const double dBeat = fast.dInterval / slow.dInterval;
+        const double dSystole = (fast.dWEnd - fast.dOnset) / (slow.dWEnd - slow.dOnset);
+        EXPECT_LT(dBeat, 0.5);
+        EXPECT_GT(dSystole, dBeat + 0.15);
+    }
+}
 
 // One beat in N comes early (65 % of the interval), smaller, and the pause after it makes up
 // for it: the intervals either side add up to two regular ones.

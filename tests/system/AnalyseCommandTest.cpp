@@ -91,7 +91,7 @@ QList<QMap<QString, QString>> ReadBeats(const QString& strPath) {
         rows << row;
     }
     EXPECT_EQ(columns.value(0), "beat");
-    EXPECT_TRUE(columns.contains("flags"));
+    EXPECT_EQ(columns.value(26), "flags") << "today's columns stay in their places";
     EXPECT_EQ(columns.value(columns.size() - 1), "level");
     return rows;
 }
@@ -126,7 +126,8 @@ TEST(AnalyseCommand, WritesTheBeatsAndASummary) {
 }
 
 // A recording of a pulse of our own at 250 a second: a beat every 0.8 s, a little uneven,
-// every 8th of them early (at 65 %) and smaller, with the pause that makes up for it.
+// every 8th of them early (at 65 %) and smaller, with the pause that makes up for it; each
+// beat's decline eases into a tidal shoulder before its notch.
 QString WriteEctopicRecording(const QString& strPath, double dSeconds) {
     std::vector<std::pair<double, double>> onsets;  // (time, amplitude)
     double t = 1.0;
@@ -150,7 +151,8 @@ QString WriteEctopicRecording(const QString& strPath, double dSeconds) {
                 continue;
             v += dAmplitude * (u < 0.1 ? 1000 * std::sin(u / 0.1 * M_PI / 2)
                                        : 1000 * std::exp(-(u - 0.1) / 0.15) +
-                                             120 * std::exp(-std::pow((u - 0.36) / 0.04, 2)));
+                                             120 * std::exp(-std::pow((u - 0.36) / 0.04, 2))) +
+                 dAmplitude * 200 * std::exp(-std::pow((u - 0.2) / 0.035, 2));
         }
         text << QString::number(static_cast<double>((n / 4) * 4 + 3) / 250.0, 'f', 3) << ",1200,"
              << static_cast<int>(v) << "\n";

@@ -376,11 +376,13 @@ TEST_F(RecordingTest, ASixSecondStallLeavesTheEdfOnTheSensorsClock) {
         bool bFlagged;
     };
     std::vector<Beat> beats;  // as a spreadsheet reads the beats file
-    const qsizetype nFlags = QByteArray(BEATS_COLUMN_LINE).split(',').indexOf("flags");
+    qsizetype nFlags = -1;
     for (const QByteArray& line :
          ReadAll(QString::fromStdString(BeatsPathFor(csv.toStdString()))).split('\n')) {
         const QList<QByteArray> cells = line.split(',');
-        if (line.startsWith('#') || cells.size() < 3 || cells[0] == "beat")
+        if (!line.startsWith('#') && cells.value(0) == "beat")
+            nFlags = cells.indexOf("flags");
+        if (line.startsWith('#') || cells.size() < 3 || cells[0] == "beat" || nFlags < 0)
             continue;
         beats.push_back({cells[1].toDouble(), !cells.value(nFlags).isEmpty()});
     }

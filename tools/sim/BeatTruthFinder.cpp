@@ -5,42 +5,80 @@
 
 namespace {
 
-// The systolic rise lies within the first quarter of a beat's wave (its peak is at 15 %), and
-// well before an early beat can come.
-constexpr double RISE_PHASE = 0.25;
-// The notch is looked for within this share of the time from the peak to the next onset.
-constexpr double NOTCH_SHARE = 0.6;
-// Fewer samples than this from onset to onset hold no fiducial points worth the name.
-constexpr double MIN_BEAT_SAMPLES = 8;
+// The model is read this finely: a small part of a sample at every sample rate in use.
+constexpr double STEP = 1.0 / 4000.0;
+// Feet closer than this hold no points worth the name.
+constexpr double MIN_BEAT_SECONDS = 0.1;
+
+// Ejection time the beat's rate predicts (Weissler's regression for men), seconds from the
+// foot, the rate held within 40 to 150 a minute.
+double EjectionSeconds(double dBeatSeconds) {
+    const double dRate = std::clamp(60.0 / dBeatSeconds, 40.0, 150.0);
+    return (413.0 - 1.7 * dRate) / 1000.0;
+}
+
+// The model read at even steps from a start, with its slopes as central differences.
+class Trace {
+public:
+    Trace(double dStart, double dEnd, const std::function<double(double)>& level)
+        : m_dStart(dStart) {
+        const auto n = static_cast<std::size_t>(std::ceil((dEnd - dStart) / STEP)) + 2;
+        m_x.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) m_x.push_back(level(dStart + STEP * i));
+    }
+    std::size_t Size() const { return m_x.size(); }
+    double X(std::size_t i) const { return m_x[i]; }
+    double Time(std::size_t i) const { return m_dStart + STEP * static_cast<double>(i); }
+    std::size_t Index(double dTime) const {
+        const double d = std::round((dTime - m_dStart) / STEP);
+        return static_cast<std::size_t>(std::clamp(d, 1.0, static_cast<double>(m_x.size() - 2)));
+    }
+    double Slope(std::size_t i) const { return (m_x[i + 1] - m_x[i - 1]) / (2.0 * STEP); }
+    bool IsMaximum(std::size_t i) const { return m_x[i] > m_x[i - 1] && m_x[i] >= m_x[i + 1]; }
+    bool IsMinimum(std::size_t i) const { return m_x[i] < m_x[i - 1] && m_x[i] <= m_x[i + 1]; }
+    // The slope comes closest to level here and then steepens again.
+    bool IsSlopeMaximum(std::size_t i) const {
+        return i >= 2 && i + 2 < m_x.size() && Slope(i) > Slope(i - 1) && Slope(i) >= Slope(i + 1);
+    }
+
+private:
+    double m_dStart;
+    std::vector<double> m_x;
+};
 
 }  // namespace
 
-BeatTruthFinder::BeatTruthFinder(double dSampleRate) : m_dRate(dSampleRate) {}
+BeatTruthFinder::BeatTruthFinder(double dSampleRate, const PulseShape& shape, LevelFn level)
+    : m_dRate(dSampleRate), m_shape(shape), m_level(std::move(level)) {}
 
 void BeatTruthFinder::AddBeat(const Beat& beat) {
-    m_beats.push_back(beat);
+    m_waiting.push_back(beat);
+    m_running.push_back(beat);
 }
 
-void BeatTruthFinder::Push(double dValue) {
-    m_x.push_back(dValue);
-    while (!m_beats.empty()) {
-        const Beat& beat = m_beats.front();
-        const auto nRiseEnd = static_cast<std::uint64_t>(
-            std::floor((beat.dStart + RISE_PHASE * beat.dLength) * m_dRate));
-        // The slope at the rise's last sample needs the sample after it.
-        if (Count() < nRiseEnd + 2)
+double BeatTruthFinder::Level(double dTime) const {
+    double dWave = 0;
+    for (const Beat& b : m_running) dWave += b.dAmplitude * m_shape.At(dTime - b.dStart, b.dLength);
+    return m_level(dTime, dWave);
+}
+
+void BeatTruthFinder::Push(double dTime) {
+    while (!m_waiting.empty()) {
+        const Beat& beat = m_waiting.front();
+        if (dTime < beat.dStart + m_shape.PercussionCrest(beat.dLength))
             return;
-        std::uint64_t nKeepFrom = m_nFirst;
-        const std::optional<Onset> on = FindOnset(beat, nKeepFrom);
-        m_beats.pop_front();
-        if (on && m_last && m_last->nBeat + 1 == on->nBeat &&
-            on->dAt - m_last->dAt >= MIN_BEAT_SAMPLES)
-            m_ready.push_back(Describe(*m_last, *on));
-        m_last = on;
-        if (nKeepFrom > m_nFirst) {
-            m_x.erase(m_x.begin(), m_x.begin() + static_cast<long>(nKeepFrom - m_nFirst));
-            m_nFirst = nKeepFrom;
-        }
+        const Foot foot = FindFoot(beat);
+        m_waiting.pop_front();
+        if (m_last && m_last->beat.nIndex + 1 == foot.beat.nIndex &&
+            foot.dTime - m_last->dTime >= MIN_BEAT_SECONDS)
+            m_ready.push_back(Describe(*m_last, foot));
+        m_last = foot;
+        // Later beats look back no further than this foot's level and the tangent's minimum.
+        const double dKeepFrom = foot.dTime - 1.0;
+        m_running.erase(
+            std::remove_if(m_running.begin(), m_running.end(),
+                           [&](const Beat& b) { return b.dStart + b.dLength < dKeepFrom; }),
+            m_running.end());
     }
 }
 
@@ -52,131 +90,138 @@ std::optional<SimBeatTruth> BeatTruthFinder::Take() {
     return truth;
 }
 
-double BeatTruthFinder::Interpolate(double dAt) const {
-    const auto n = static_cast<std::uint64_t>(std::floor(dAt));
-    const double dFraction = dAt - static_cast<double>(n);
-    if (dFraction == 0.0 || !Has(n + 1))
-        return X(n);
-    return X(n) + dFraction * (X(n + 1) - X(n));
-}
-
-bool BeatTruthFinder::IsMinimum(std::uint64_t n) const {
-    return n > 0 && Has(n - 1) && Has(n + 1) && X(n) < X(n - 1) && X(n) <= X(n + 1);
-}
-
-bool BeatTruthFinder::IsMaximum(std::uint64_t n) const {
-    return n > 0 && Has(n - 1) && Has(n + 1) && X(n) > X(n - 1) && X(n) >= X(n + 1);
-}
-
-bool BeatTruthFinder::IsSlopeMaximum(std::uint64_t n) const {
-    return n > 1 && Has(n - 2) && Has(n + 2) && Slope(n) > Slope(n - 1) && Slope(n) >= Slope(n + 1);
-}
-
-// Intersecting tangents: the tangent at the steepest point of the rise meets the level of the
-// minimum just before the rise.
-std::optional<BeatTruthFinder::Onset> BeatTruthFinder::FindOnset(const Beat& beat,
-                                                                 std::uint64_t& nKeepFrom) const {
-    const std::uint64_t nFrom =
-        std::max(m_nFirst + 1, static_cast<std::uint64_t>(std::ceil(beat.dStart * m_dRate)));
-    const auto nTo =
-        static_cast<std::uint64_t>(std::floor((beat.dStart + RISE_PHASE * beat.dLength) * m_dRate));
-    // Without an onset no earlier beat waits on these samples, and no later rise starts
-    // before this one ends.
-    nKeepFrom = std::max(m_nFirst, nTo);
-    if (nFrom > nTo)
-        return std::nullopt;
-    std::uint64_t nSteepest = nFrom;
-    for (std::uint64_t n = nFrom + 1; n <= nTo; ++n) {
-        if (Slope(n) > Slope(nSteepest))
-            nSteepest = n;
+// Intersecting tangents: the tangent at the steepest point of the upstroke meets the level of
+// the minimum just before it.
+BeatTruthFinder::Foot BeatTruthFinder::FindFoot(const Beat& beat) const {
+    const auto level = [this](double t) { return Level(t); };
+    const double dCrest = beat.dStart + m_shape.PercussionCrest(beat.dLength);
+    // Back far enough for the minimum before the rise and the foot's level below it.
+    const Trace x(dCrest - 0.5, dCrest, level);
+    std::size_t nSteepest = x.Index(beat.dStart);
+    for (std::size_t i = nSteepest; i + 1 < x.Size(); ++i) {
+        if (x.Slope(i) > x.Slope(nSteepest))
+            nSteepest = i;
     }
-    const double dSlope = Slope(nSteepest);
-    if (dSlope <= 0)
-        return std::nullopt;
-    std::uint64_t nFoot = nSteepest;
-    while (nFoot > m_nFirst && X(nFoot - 1) < X(nFoot)) --nFoot;
-    nKeepFrom = nFoot;
-    const double dAt = std::max(static_cast<double>(nFoot), static_cast<double>(nSteepest) -
-                                                                (X(nSteepest) - X(nFoot)) / dSlope);
-    return Onset{beat.nIndex, dAt, Interpolate(dAt), beat.bEctopic};
+    std::size_t nLow = nSteepest;
+    while (nLow > 0 && x.X(nLow - 1) < x.X(nLow)) --nLow;
+    Foot foot;
+    foot.beat = beat;
+    foot.dSlope = x.Slope(nSteepest);
+    foot.dSteepest = x.Time(nSteepest);
+    foot.dTime =
+        std::max(x.Time(nLow), foot.dSteepest - (x.X(nSteepest) - x.X(nLow)) / foot.dSlope);
+    foot.dLevel = x.X(x.Index(foot.dTime));
+    for (std::size_t i = x.Index(foot.dTime - FOOT_LEVEL_SECONDS); i <= x.Index(foot.dTime); ++i)
+        foot.dLevel = std::min(foot.dLevel, x.X(i));
+    return foot;
 }
 
-SimBeatTruth BeatTruthFinder::Describe(const Onset& on, const Onset& next) const {
-    SimBeatTruth t;
-    t.nBeat = on.nBeat;
-    t.dOnset = on.dAt;
-    t.dInterval = next.dAt - on.dAt;
-    t.bEctopic = on.bEctopic;
-    const auto nFirst = static_cast<std::uint64_t>(std::ceil(on.dAt));
-    const auto nLast = static_cast<std::uint64_t>(std::ceil(next.dAt)) - 1;
-    t.nPeak = nFirst;
-    for (std::uint64_t n = nFirst + 1; n <= nLast; ++n) {
-        if (X(n) > X(t.nPeak))
-            t.nPeak = n;
-    }
-    const auto height = [&](std::uint64_t n) {
-        const double dBase =
-            on.dValue + (next.dValue - on.dValue) * (static_cast<double>(n) - on.dAt) / t.dInterval;
-        return X(n) - dBase;
+SimBeatTruth BeatTruthFinder::Describe(const Foot& on, const Foot& next) const {
+    const auto level = [this](double t) { return Level(t); };
+    const Trace x(on.dTime - STEP, next.dTime, level);
+    const double dSeconds = next.dTime - on.dTime;
+    const auto height = [&](std::size_t i) {
+        return x.X(i) - (on.dLevel + (next.dLevel - on.dLevel) * (x.Time(i) - on.dTime) / dSeconds);
     };
-    t.dH1 = height(t.nPeak);
-    t.nNotch = FindNotch(t.nPeak, next);
-    if (!t.nNotch)
-        return t;
-    t.dH4 = height(*t.nNotch);
-    t.nDicrotic = FindDicrotic(*t.nNotch, nLast);
-    if (t.nDicrotic)
-        t.dH5 = height(*t.nDicrotic);
-    t.nTidal = FindTidal(t.nPeak, *t.nNotch);
-    if (t.nTidal)
-        t.dH3 = height(*t.nTidal);
+    const std::size_t nEnd = x.Index(next.dTime) - 1;
+    const double dLevelSlope = NEAR_LEVEL * on.dSlope;
+
+    // The main wave: the first crest, or where the upstroke first levels into a shoulder.
+    std::size_t nMain = x.Index(on.dSteepest);
+    while (nMain < nEnd && x.Slope(nMain) > dLevelSlope) ++nMain;
+    std::size_t nCrest = nMain;
+    while (nCrest < nEnd && x.Slope(nCrest) > 0 && x.Slope(nCrest) <= dLevelSlope) ++nCrest;
+    if (x.Slope(nCrest) <= 0)
+        nMain = std::max(nCrest, std::size_t{1}) - (x.X(nCrest - 1) > x.X(nCrest) ? 1 : 0);
+
+    // The notch closes systole: of its candidates the one nearest the ejection time, and
+    // never a dip before the tidal wave's crest. The beat's own wave sets the rate: a beat
+    // cut short by an early one still ejects for as long as its fellows.
+    const double dEjection = EjectionSeconds(on.beat.dLength);
+    const std::size_t nTidalCrest =
+        std::max(nMain, x.Index(on.beat.dStart + m_shape.TidalCrest(on.beat.dLength)));
+    const std::size_t nNotchEnd = std::min(nEnd, x.Index(on.dTime + NOTCH_WINDOW * dEjection));
+    std::optional<std::size_t> nNotch;
+    for (std::size_t i = nTidalCrest + 1; i < nNotchEnd; ++i) {
+        const bool bPlateau = x.IsSlopeMaximum(i) && x.Slope(i) < 0 && x.Slope(i) > -dLevelSlope;
+        if (!x.IsMinimum(i) && !bPlateau)
+            continue;
+        const auto off = [&](std::size_t n) { return std::abs(x.Time(n) - on.dTime - dEjection); };
+        if (!nNotch || off(i) < off(*nNotch))
+            nNotch = i;
+    }
+
+    // The tidal wave: a second crest before the notch, or else the shoulder there.
+    const std::size_t nTidalEnd = nNotch ? *nNotch : x.Index(on.dTime + dEjection);
+    std::optional<std::size_t> nTidal;
+    for (std::size_t i = nMain + 2; i < nTidalEnd && !nTidal; ++i) {
+        if (x.IsMaximum(i))
+            nTidal = i;
+    }
+    const bool bCrestFound = nTidal.has_value();
+    for (std::size_t i = nMain + 2; i < nTidalEnd && !bCrestFound; ++i) {
+        if (x.IsSlopeMaximum(i) && x.Slope(i) < 0 && (!nTidal || x.Slope(i) > x.Slope(*nTidal)))
+            nTidal = i;
+    }
+
+    // The dicrotic wave: the first crest after the notch, or where the slope comes closest
+    // to level after it.
+    std::optional<std::size_t> nDicrotic;
+    if (nNotch) {
+        for (std::size_t i = *nNotch + 1; i < nEnd && !nDicrotic; ++i) {
+            if (x.IsMaximum(i))
+                nDicrotic = i;
+        }
+        for (std::size_t i = *nNotch + 1; i < nEnd && !nDicrotic; ++i) {
+            if (x.IsSlopeMaximum(i))
+                nDicrotic = i;
+        }
+    }
+
+    // w: where the main wave crosses W_LEVEL of h1, between steps by straight lines.
+    const double dH1 = height(nMain);
+    const double dW = W_LEVEL * dH1;
+    const auto crossing = [&](std::size_t nAbove, std::size_t nBelow) {
+        const double a = height(nAbove) - dW;
+        const double b = height(nBelow) - dW;
+        return x.Time(nAbove) + (x.Time(nBelow) - x.Time(nAbove)) * a / (a - b);
+    };
+    std::size_t nRise = nMain;
+    while (nRise > 0 && height(nRise - 1) > dW) --nRise;
+    std::size_t nFall = nMain;
+    while (nFall + 1 < x.Size() && height(nFall + 1) > dW) ++nFall;
+
+    const auto sample = [&](double dTime) { return dTime * m_dRate; };
+    const auto at = [&](std::size_t i) { return sample(x.Time(i)); };
+    const auto whole = [&](std::size_t i) {
+        return static_cast<std::uint64_t>(std::lround(at(i)));
+    };
+    SimBeatTruth t;
+    t.nBeat = on.beat.nIndex;
+    t.bEctopic = on.beat.bEctopic;
+    t.dOnset = sample(on.dTime);
+    t.dFootLevel = on.dLevel;
+    t.dInterval = sample(next.dTime) - t.dOnset;
+    t.dPeak = at(nMain);
+    t.nPeak = whole(nMain);
+    t.dH1 = dH1;
+    t.dWStart = nRise > 0 ? sample(crossing(nRise, nRise - 1)) : at(nRise);
+    t.dWEnd = nFall + 1 < x.Size() ? sample(crossing(nFall, nFall + 1)) : at(nFall);
+    if (nTidal) {
+        t.dTidal = at(*nTidal);
+        t.nTidal = whole(*nTidal);
+        t.dH3 = height(*nTidal);
+    }
+    t.bNoNotch = !nNotch;
+    if (nNotch) {
+        t.dNotch = at(*nNotch);
+        t.nNotch = whole(*nNotch);
+        t.dH4 = height(*nNotch);
+    }
+    if (nDicrotic) {
+        t.dDicrotic = at(*nDicrotic);
+        t.nDicrotic = whole(*nDicrotic);
+        t.dH5 = height(*nDicrotic);
+    }
     return t;
-}
-
-// The first minimum after the peak; failing one, where the decline bends up most.
-std::optional<std::uint64_t> BeatTruthFinder::FindNotch(std::uint64_t nPeak,
-                                                        const Onset& next) const {
-    const double dEnd =
-        static_cast<double>(nPeak) + NOTCH_SHARE * (next.dAt - static_cast<double>(nPeak));
-    const auto nEnd = static_cast<std::uint64_t>(std::floor(dEnd));
-    for (std::uint64_t n = nPeak + 1; n <= nEnd; ++n) {
-        if (IsMinimum(n))
-            return n;
-    }
-    std::optional<std::uint64_t> nBent;
-    for (std::uint64_t n = nPeak + 1; n <= nEnd && Has(n + 1); ++n) {
-        if (!nBent || Curvature(n) > Curvature(*nBent))
-            nBent = n;
-    }
-    return nBent;
-}
-
-// The first maximum after the notch; failing one, the flattest point of the decline there.
-std::optional<std::uint64_t> BeatTruthFinder::FindDicrotic(std::uint64_t nNotch,
-                                                           std::uint64_t nLast) const {
-    for (std::uint64_t n = nNotch + 1; n <= nLast; ++n) {
-        if (IsMaximum(n))
-            return n;
-    }
-    for (std::uint64_t n = nNotch + 1; n <= nLast; ++n) {
-        if (IsSlopeMaximum(n))
-            return n;
-    }
-    return std::nullopt;
-}
-
-// A maximum between the peak and the notch; failing one, the flattest point of the decline
-// between them.
-std::optional<std::uint64_t> BeatTruthFinder::FindTidal(std::uint64_t nPeak,
-                                                        std::uint64_t nNotch) const {
-    for (std::uint64_t n = nPeak + 1; n < nNotch; ++n) {
-        if (IsMaximum(n))
-            return n;
-    }
-    std::optional<std::uint64_t> nFlattest;
-    for (std::uint64_t n = nPeak + 1; n < nNotch; ++n) {
-        if (IsSlopeMaximum(n) && (!nFlattest || Slope(n) > Slope(*nFlattest)))
-            nFlattest = n;
-    }
-    return nFlattest;
 }

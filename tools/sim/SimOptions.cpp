@@ -26,6 +26,7 @@ enum OptionId {
     OPT_REPLAY,
     OPT_LOOP,
     OPT_RHYTHM,
+    OPT_SHAPE,
     OPT_ECTOPIC_EVERY,
     OPT_WANDER,
     OPT_JITTER,
@@ -54,6 +55,7 @@ const option LONG_OPTIONS[] = {
     {"replay", required_argument, nullptr, OPT_REPLAY},
     {"loop", no_argument, nullptr, OPT_LOOP},
     {"rhythm", required_argument, nullptr, OPT_RHYTHM},
+    {"shape", required_argument, nullptr, OPT_SHAPE},
     {"ectopic-every", required_argument, nullptr, OPT_ECTOPIC_EVERY},
     {"wander", required_argument, nullptr, OPT_WANDER},
     {"jitter", required_argument, nullptr, OPT_JITTER},
@@ -89,6 +91,23 @@ bool ParseRhythm(const std::string& text, SimRhythm& rhythm) {
     for (const auto& n : names) {
         if (text == n.name) {
             rhythm = n.rhythm;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseShape(const std::string& text, SimShape& shape) {
+    const struct {
+        const char* name;
+        SimShape shape;
+    } names[] = {{"normal", SimShape::Normal},
+                 {"stiff", SimShape::Stiff},
+                 {"no-notch", SimShape::NoNotch},
+                 {"bounding", SimShape::Bounding}};
+    for (const auto& n : names) {
+        if (text == n.name) {
+            shape = n.shape;
             return true;
         }
     }
@@ -137,6 +156,9 @@ bool ParseValue(int id, const char* arg, SimOptions& opt, std::string& strError)
             break;
         case OPT_RHYTHM:
             ok = ParseRhythm(arg, opt.rhythm);
+            break;
+        case OPT_SHAPE:
+            ok = ParseShape(arg, opt.shape);
             break;
         case OPT_ECTOPIC_EVERY:
             ok = ParseNumber(arg, 2, 1000, v) && v == std::floor(v);
@@ -223,6 +245,7 @@ SimPulseSettings PulseSettings(const SimOptions& opt) {
     s.dHeartRate = opt.dHeartRate;
     s.dSampleRate = opt.dRate;
     s.rhythm = opt.rhythm;
+    s.shape = opt.shape;
     s.nEctopicEvery = opt.nEctopicEvery;
     s.dWander = opt.dWander;
     s.dNoise = opt.dJitter;
@@ -323,6 +346,11 @@ const char* UsageText() {
            "                          irregular (intervals spread by 15 %) or ectopic (an\n"
            "                          early, smaller beat at 65 % of the interval every\n"
            "                          --ectopic-every beats, then a compensatory pause)\n"
+           "  --shape KIND            the beat's shape: normal (default: the main wave\n"
+           "                          highest, a tidal shoulder, notch and dicrotic wave),\n"
+           "                          stiff (the tidal wave later and higher than the main\n"
+           "                          wave), no-notch (a smooth decline after systole) or\n"
+           "                          bounding (a deep notch and a large dicrotic wave)\n"
            "  --ectopic-every N       with --rhythm ectopic, every N-th beat is early\n"
            "                          (default 8, at least 2)\n"
            "  --wander AMP            breathing wander of the baseline at 0.25 Hz, in raw\n"
@@ -337,11 +365,13 @@ const char* UsageText() {
            "  --pressure-peak P       the pressure the pulse is strongest at (default the\n"
            "                          middle of the sweep)\n"
            "  --truth-file PATH       a CSV line per generated beat, flushed as each\n"
-           "                          becomes known: its onset, peak, notch, dicrotic and\n"
-           "                          tidal sample numbers (counting every data reply of\n"
-           "                          the stream from 0), heights h1, h3, h4, h5, interval\n"
-           "                          and whether it is ectopic; see the manual page for\n"
-           "                          the definitions\n"
+           "                          becomes known: its onset (foot), peak, notch, dicrotic\n"
+           "                          and tidal sample numbers (counting every data reply of\n"
+           "                          the stream from 0), heights h1, h3, h4, h5 above the\n"
+           "                          foot-to-foot line, interval, whether it is ectopic,\n"
+           "                          then the foot's level, the points between samples,\n"
+           "                          w's crossings and whether the beat has no notch; see\n"
+           "                          the manual page for the definitions\n"
            "  --writes-per-second N   writes the output is cut into per second (default 100)\n"
            "  --noise P               probability of 1 to 8 noise bytes before a frame\n"
            "                          (never 0xF0, so noise cannot pass for a frame start)\n"

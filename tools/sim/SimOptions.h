@@ -20,6 +20,7 @@ struct SimOptions {
     bool bRateGiven = false;        // --rate was given: a replay keeps to it, not to its times
     double dHeartRate = 72.0;       // beats per minute
     SimRhythm rhythm = SimRhythm::Regular;
+    SimShape shape = SimShape::Normal;
     int nEctopicEvery = 8;
     double dWander = 60.0;  // raw units of breathing wander
     double dJitter = 3.0;   // raw units of noise on each sample, either way

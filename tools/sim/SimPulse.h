@@ -16,6 +16,7 @@ struct SimPulseSettings {
     double dHeartRate = 72;    // beats per minute, 30 to 220 and beyond
     double dSampleRate = 250;  // samples per second, 125 to 1000 and beyond
     SimRhythm rhythm = SimRhythm::Regular;
+    SimShape shape = SimShape::Normal;
     int nEctopicEvery = 8;  // with the ectopic rhythm: every N-th beat comes early (>= 2)
     double dWander = 60;    // raw units the baseline moves up and down with breathing
     double dNoise = 3;      // raw units of converter jitter, either way

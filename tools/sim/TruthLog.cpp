@@ -31,7 +31,10 @@ bool TruthLog::Open(const std::string& strPath, std::string& strError) {
         strError = strPath + ": " + std::strerror(errno);
         return false;
     }
-    std::fputs("beat,onset,peak,notch,dicrotic,tidal,h1,h3,h4,h5,interval,ectopic\n", m_pFile);
+    std::fputs(
+        "beat,onset,peak,notch,dicrotic,tidal,h1,h3,h4,h5,interval,ectopic,"
+        "foot_level,peak_at,tidal_at,notch_at,dicrotic_at,w_start,w_end,no_notch\n",
+        m_pFile);
     std::fflush(m_pFile);
     return true;
 }
@@ -39,10 +42,14 @@ bool TruthLog::Open(const std::string& strPath, std::string& strError) {
 void TruthLog::Record(const SimBeatTruth& t) {
     if (!m_pFile)
         return;
-    std::fprintf(m_pFile, "%llu,%.2f,%llu,%s,%s,%s,%.2f,%s,%s,%s,%.2f,%d\n",
+    std::fprintf(m_pFile,
+                 "%llu,%.2f,%llu,%s,%s,%s,%.2f,%s,%s,%s,%.2f,%d,"
+                 "%.2f,%.2f,%s,%s,%s,%.2f,%.2f,%d\n",
                  static_cast<unsigned long long>(t.nBeat), t.dOnset,
                  static_cast<unsigned long long>(t.nPeak), Field(t.nNotch).c_str(),
                  Field(t.nDicrotic).c_str(), Field(t.nTidal).c_str(), t.dH1, Field(t.dH3).c_str(),
-                 Field(t.dH4).c_str(), Field(t.dH5).c_str(), t.dInterval, t.bEctopic ? 1 : 0);
+                 Field(t.dH4).c_str(), Field(t.dH5).c_str(), t.dInterval, t.bEctopic ? 1 : 0,
+                 t.dFootLevel, t.dPeak, Field(t.dTidal).c_str(), Field(t.dNotch).c_str(),
+                 Field(t.dDicrotic).c_str(), t.dWStart, t.dWEnd, t.bNoNotch ? 1 : 0);
     std::fflush(m_pFile);
 }
