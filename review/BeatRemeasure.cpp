@@ -80,13 +80,9 @@ void RemeasureBeat(const ReviewTake& take, PulseBeat& beat) {
     beat.dWStart = at(shape.points.dWStart);
     beat.dWEnd = at(shape.points.dWEnd);
     beat.bNoNotch = shape.points.bNoNotch;
+    // The foot's level as the analysis measured it with the rest of the beat.
+    beat.dFootLevel = shape.dFootLevel;
     const long nCount = static_cast<long>(take.samples.size());
-    const long nFoot = std::clamp(static_cast<long>(std::lround(dOnset)), 0L, nCount - 1);
-    const long nBack = static_cast<long>(FOOT_LEVEL_S * clock.Rate());
-    double dLevel = take.samples[static_cast<std::size_t>(nFoot)];
-    for (long k = std::max(0L, nFoot - nBack); k <= nFoot; ++k)
-        dLevel = std::min<double>(dLevel, take.samples[static_cast<std::size_t>(k)]);
-    beat.dFootLevel = dLevel;
     double dSum = 0;
     long n = 0;
     for (long k = std::max(0L, static_cast<long>(std::ceil(dOnset)));
