@@ -27,6 +27,28 @@ struct BeatShape {
     double dSecondRise = 0;
 };
 
+// The shape's parameters, points and foot level onto the beat, each point's time from its
+// sample index (the foot at 0) by timeOf: the live analysis and a beat measured again in the
+// review place them alike.
+template <typename TimeOf>
+void PlaceShape(const BeatShape& shape, TimeOf timeOf, PulseBeat& beat) {
+    auto at = [&](const std::optional<double>& point) -> std::optional<double> {
+        if (!point)
+            return std::nullopt;
+        return timeOf(*point);
+    };
+    beat.params = shape.params;
+    beat.dPeak = at(shape.points.dPeak);
+    beat.dTidal = at(shape.points.dTidal);
+    beat.dNotch = at(shape.points.dNotch);
+    beat.dDicrotic = at(shape.points.dDicrotic);
+    beat.dWStart = at(shape.points.dWStart);
+    beat.dWEnd = at(shape.points.dWEnd);
+    beat.bNoNotch = shape.points.bNoNotch;
+    beat.dFoot = beat.dOnset;
+    beat.dFootLevel = shape.dFootLevel;
+}
+
 // Left ventricular ejection time from the heart rate, seconds: the mean of Weissler's
 // regressions for men (413 - 1.7 x rate ms) and women (418 - 1.6 x rate ms) (Weissler, Harris
 // and Schoenfeld, Circulation 1968), the rate held within EJECTION_RATE_LOW..HIGH a minute.

@@ -176,21 +176,7 @@ std::optional<PulseBeat> PulseAnalyzer::Impl::Close(double dOnset, double dEnd) 
         dHeartRate = 60.0 / Median(recent);
     }
     const BeatShape shape = MeasureBeat(x, dOnset - dBase, dEnd - dBase, dRate, dHeartRate);
-    beat.params = shape.params;
-    auto at = [&](const std::optional<double>& point) -> std::optional<double> {
-        if (!point)
-            return std::nullopt;
-        return clock.Time(dOnset + *point);
-    };
-    beat.dPeak = at(shape.points.dPeak);
-    beat.dTidal = at(shape.points.dTidal);
-    beat.dNotch = at(shape.points.dNotch);
-    beat.dDicrotic = at(shape.points.dDicrotic);
-    beat.dWStart = at(shape.points.dWStart);
-    beat.dWEnd = at(shape.points.dWEnd);
-    beat.bNoNotch = shape.points.bNoNotch;
-    beat.dFoot = beat.dOnset;
-    beat.dFootLevel = shape.dFootLevel;
+    PlaceShape(shape, [&](double dPoint) { return clock.Time(dOnset + dPoint); }, beat);
     beat.nFlags = quality.Judge(shape, raw, beat.dIbi, dRate);
     // Reported once the beat after it has closed: only then is it known whether the interval
     // between them runs from a normal beat to a normal one.

@@ -60,28 +60,13 @@ void RemeasureBeat(const ReviewTake& take, PulseBeat& beat) {
     const double dEnd = clock.Index(beat.dEnd);
     long nFirst = 0;
     const BeatShape shape = ShapeOf(take, dOnset, dEnd, nFirst);
-    beat.dFoot = beat.dOnset;
     beat.dIbi = beat.dEnd - beat.dOnset;
     // Where the beat now lies among the samples, for what marks it on a strip of them.
     beat.dOnsetSample = dOnset;
     beat.dEndSample = dEnd;
     beat.nOnset = std::llround(dOnset);
     beat.nEnd = std::llround(dEnd);
-    beat.params = shape.params;
-    auto at = [&](const std::optional<double>& point) -> std::optional<double> {
-        if (!point)
-            return std::nullopt;
-        return clock.Time(dOnset + *point);
-    };
-    beat.dPeak = at(shape.points.dPeak);
-    beat.dTidal = at(shape.points.dTidal);
-    beat.dNotch = at(shape.points.dNotch);
-    beat.dDicrotic = at(shape.points.dDicrotic);
-    beat.dWStart = at(shape.points.dWStart);
-    beat.dWEnd = at(shape.points.dWEnd);
-    beat.bNoNotch = shape.points.bNoNotch;
-    // The foot's level as the analysis measured it with the rest of the beat.
-    beat.dFootLevel = shape.dFootLevel;
+    PlaceShape(shape, [&](double dPoint) { return clock.Time(dOnset + dPoint); }, beat);
     const long nCount = static_cast<long>(take.samples.size());
     double dSum = 0;
     long n = 0;
